@@ -1,0 +1,275 @@
+#include "app/canvas.h"
+
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QMouseEvent>
+#include <QPen>
+#include <QPushButton>
+#include <QtMath>
+
+namespace halvoro {
+
+namespace {
+
+// Buttons stack in their own band above every drawn item, however many items come before them.
+constexpr qreal button_z_base = 1e12;
+
+QColor colour_of(const QString& name) {
+    return name.isEmpty() ? QColor() : QColor::fromString(name);
+}
+
+QPen outline_pen(const QString& colour, double width) {
+    if (colour.isEmpty() || width <= 0)
+        return Qt::NoPen;
+    QPen pen(colour_of(colour), width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+QBrush fill_brush(const QString& colour) {
+    return colour.isEmpty() ? QBrush(Qt::NoBrush) : QBrush(colour_of(colour));
+}
+
+QPoint canvas_point(const QMouseEvent* event) {
+    const QPointF pos = event->position();
+    return {qFloor(pos.x()), qFloor(pos.y())};
+}
+
+QGraphicsProxyWidget* proxy_of(QGraphicsItem* item) {
+    for (; item; item = item->parentItem()) {
+        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item))
+            return proxy;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Canvas::Canvas(QWidget* parent) : QGraphicsView(parent) {
+    auto* canvas_scene = new QGraphicsScene(0, 0, width_px, height_px, this);
+    // Dots and rings come and go with every motion; a BSP index would be rebuilt constantly.
+    canvas_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    canvas_scene->setBackgroundBrush(Qt::white);
+    setScene(canvas_scene);
+    setFixedSize(width_px, height_px);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+Canvas::~Canvas() = default;
+
+ItemId Canvas::add(QGraphicsItem* item, Kind kind, Bounds box) {
+    item->setZValue(kind == Kind::button ? button_z_base + next_button_z++ : next_drawn_z++);
+    if (kind != Kind::button)
+        scene()->addItem(item);
+    const ItemId id = next_id++;
+    items.emplace(id, Entry{item, kind, box});
+    return id;
+}
+
+void Canvas::place_shape(const Entry& entry) {
+    // A pen is centred on its path; inset by half its width so the outline stays inside the box.
+    auto* shape = static_cast<QAbstractGraphicsShapeItem*>(entry.item);
+    const qreal inset = shape->pen().style() == Qt::NoPen ? 0 : shape->pen().widthF() / 2;
+    const QRectF rect =
+        QRectF(QPointF(entry.box.x0, entry.box.y0), QPointF(entry.box.x1, entry.box.y1))
+            .normalized()
+            .adjusted(inset, inset, -inset, -inset);
+    if (entry.kind == Kind::oval)
+        static_cast<QGraphicsEllipseItem*>(shape)->setRect(rect);
+    else
+        static_cast<QGraphicsRectItem*>(shape)->setRect(rect);
+}
+
+ItemId Canvas::create_oval(Bounds box, const QString& outline, double width, const QString& fill) {
+    auto* item = new QGraphicsEllipseItem;
+    item->setPen(outline_pen(outline, width));
+    item->setBrush(fill_brush(fill));
+    const ItemId id = add(item, Kind::oval, box);
+    place_shape(items.at(id));
+    return id;
+}
+
+ItemId Canvas::create_rectangle(Bounds box, const QString& outline, const QString& fill,
+                                double width) {
+    auto* item = new QGraphicsRectItem;
+    item->setPen(outline_pen(outline, width));
+    item->setBrush(fill_brush(fill));
+    const ItemId id = add(item, Kind::rectangle, box);
+    place_shape(items.at(id));
+    return id;
+}
+
+namespace {
+void centre_text(QGraphicsSimpleTextItem* item, QPointF centre) {
+    item->setPos(centre - item->boundingRect().center());
+}
+} // namespace
+
+ItemId Canvas::create_text(QPointF centre, const QString& text, const QFont& font,
+                           const QString& colour) {
+    auto* item = new QGraphicsSimpleTextItem(text);
+    item->setFont(font);
+    item->setBrush(colour_of(colour));
+    centre_text(item, centre);
+    return add(item, Kind::text, {centre.x(), centre.y(), centre.x(), centre.y()});
+}
+
+ItemId Canvas::create_image(QPointF top_left, const QImage& image) {
+    auto* item = new QGraphicsPixmapItem(QPixmap::fromImage(image));
+    item->setPos(top_left);
+    return add(item, Kind::image, {top_left.x(), top_left.y(), top_left.x(), top_left.y()});
+}
+
+ItemId Canvas::embed_button(QPointF centre, QPushButton* button) {
+    QGraphicsProxyWidget* proxy = scene()->addWidget(button);
+    button->adjustSize();
+    proxy->setPos(centre - QPointF(button->width() / 2.0, button->height() / 2.0));
+    return add(proxy, Kind::button, {centre.x(), centre.y(), centre.x(), centre.y()});
+}
+
+std::optional<Bounds> Canvas::coords(ItemId id) const {
+    const auto it = items.find(id);
+    if (it == items.end())
+        return std::nullopt;
+    return it->second.box;
+}
+
+void Canvas::set_coords(ItemId id, Bounds box) {
+    const auto it = items.find(id);
+    if (it == items.end())
+        return;
+    Entry& entry = it->second;
+    entry.box = box;
+    switch (entry.kind) {
+    case Kind::oval:
+    case Kind::rectangle:
+        place_shape(entry);
+        break;
+    case Kind::text:
+        centre_text(static_cast<QGraphicsSimpleTextItem*>(entry.item), {box.x0, box.y0});
+        break;
+    case Kind::image:
+        entry.item->setPos(box.x0, box.y0);
+        break;
+    case Kind::button:
+        entry.item->setPos(QPointF(box.x0, box.y0) - entry.item->boundingRect().center());
+        break;
+    }
+}
+
+void Canvas::configure(ItemId id, const ItemOptions& options) {
+    const auto it = items.find(id);
+    if (it == items.end())
+        return;
+    const Entry& entry = it->second;
+    if (entry.kind == Kind::oval || entry.kind == Kind::rectangle) {
+        auto* shape = static_cast<QAbstractGraphicsShapeItem*>(entry.item);
+        QPen pen = shape->pen();
+        const QString colour = options.outline.value_or(
+            pen.style() == Qt::NoPen ? QString() : pen.color().name());
+        const double width = options.width.value_or(pen.style() == Qt::NoPen ? 1 : pen.widthF());
+        shape->setPen(outline_pen(colour, width));
+        place_shape(entry);
+    }
+    if (entry.kind == Kind::text && options.text) {
+        auto* text = static_cast<QGraphicsSimpleTextItem*>(entry.item);
+        text->setText(*options.text);
+        centre_text(text, {entry.box.x0, entry.box.y0});
+    }
+}
+
+void Canvas::remove_entry(const Entry& entry) {
+    if (entry.kind == Kind::button) {
+        // The button may be the one whose click led here: let its handler unwind first.
+        auto* proxy = static_cast<QGraphicsProxyWidget*>(entry.item);
+        scene()->removeItem(proxy);
+        proxy->deleteLater();
+        return;
+    }
+    scene()->removeItem(entry.item);
+    delete entry.item;
+}
+
+void Canvas::remove(ItemId id) {
+    const auto it = items.find(id);
+    if (it == items.end())
+        return;
+    const Entry entry = it->second;
+    items.erase(it);
+    remove_entry(entry);
+}
+
+void Canvas::clear() {
+    auto doomed = std::move(items);
+    items.clear();
+    for (const auto& [id, entry] : doomed)
+        remove_entry(entry);
+}
+
+bool Canvas::over_button(QPoint pos) const {
+    return proxy_of(itemAt(pos)) != nullptr;
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event) {
+    if (press_owner == PressOwner::none && event->button() == Qt::LeftButton &&
+        !over_button(event->position().toPoint())) {
+        press_owner = PressOwner::canvas;
+        emit left_pressed(canvas_point(event));
+        return;
+    }
+    if (press_owner == PressOwner::canvas)
+        return; // the canvas holds the pointer until the left button comes up
+    if (event->button() == Qt::LeftButton)
+        press_owner = PressOwner::button;
+    QGraphicsView::mousePressEvent(event);
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click is two presses to the game.
+    mousePressEvent(event);
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* event) {
+    switch (press_owner) {
+    case PressOwner::canvas:
+        emit moved(canvas_point(event), true);
+        return;
+    case PressOwner::button:
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    case PressOwner::none:
+        break;
+    }
+    QGraphicsView::mouseMoveEvent(event); // hover feedback of the buttons
+    if (!(event->buttons() & Qt::LeftButton) && !over_button(event->position().toPoint()))
+        emit moved(canvas_point(event), false);
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        if (press_owner != PressOwner::canvas)
+            QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
+    const PressOwner owner = std::exchange(press_owner, PressOwner::none);
+    if (owner == PressOwner::canvas)
+        emit left_released(canvas_point(event));
+    else
+        QGraphicsView::mouseReleaseEvent(event);
+}
+
+void Canvas::wheelEvent(QWheelEvent* event) {
+    event->ignore(); // the canvas never scrolls
+}
+
+} // namespace halvoro

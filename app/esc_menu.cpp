@@ -1,0 +1,126 @@
+// The Esc menu: an overlay that stops nothing beneath it.
+#include "app/halvoro.h"
+#include "app/widgets.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace halvoro {
+
+namespace {
+
+constexpr int heading_font_pt = 24;
+constexpr int entry_chars = 20;
+constexpr int heading_gap_px = 20;
+constexpr int entry_gap_px = 5;
+constexpr int restart_gap_px = 10;
+
+// The new run must not inherit this one's files or its connection to the display.
+void close_on_exec_all() {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        if (ok && fd > STDERR_FILENO)
+            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+}
+
+} // namespace
+
+void Halvoro::toggle_menu() {
+    if (menu_open) {
+        dispose_panel(menu_frame);
+        menu_open = false;
+    } else {
+        open_esc_menu();
+    }
+    emit menu_toggled(menu_open);
+}
+
+void Halvoro::open_esc_menu() {
+    if (menu_open)
+        return;
+    menu_open = true;
+
+    auto* frame = new QFrame(root);
+    menu_frame = frame;
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    frame->setPalette(palette);
+
+    auto* layout = new QVBoxLayout(frame);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, heading_gap_px, 0, entry_gap_px);
+
+    auto* heading = new QLabel((*lang_data)[TextKey::select_language], frame);
+    heading->setFont(QFont(QStringLiteral("Arial"), heading_font_pt));
+    QPalette heading_palette = heading->palette();
+    heading_palette.setColor(QPalette::WindowText, Qt::white);
+    heading->setPalette(heading_palette);
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
+
+    const auto add_entry = [&](TextKey text, int gap_above, auto action) {
+        layout->addSpacing(gap_above);
+        QPushButton* button = make_button((*lang_data)[text], entry_chars, nullptr, frame);
+        // The palette above is the panel's; the entries keep the default button look.
+        button->setPalette(root->palette());
+        connect(button, &QPushButton::clicked, this, action);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        return button;
+    };
+    add_entry(TextKey::menu_continue, heading_gap_px + entry_gap_px, [this] { toggle_menu(); });
+    add_entry(TextKey::menu_exit, 2 * entry_gap_px, [this] { root->close(); });
+    add_entry(TextKey::menu_change_lang, 2 * entry_gap_px, [this] { change_language(); });
+    if (need_restart) {
+        restart_button = add_entry(TextKey::restart_game, entry_gap_px + restart_gap_px,
+                                   [this] { restart_game(); });
+        layout->setContentsMargins(0, heading_gap_px, 0, restart_gap_px);
+    }
+
+    centre_panel(frame);
+    frame->show();
+}
+
+void Halvoro::change_language() {
+    dispose_panel(menu_frame);
+    menu_open = false;
+    emit menu_toggled(false);
+
+    lang.reset();
+    // A pending start would build an unseen level under the chooser: the level ends here.
+    if (pending_level_start)
+        cancel(*std::exchange(pending_level_start, std::nullopt));
+    current_circles.clear();
+    level_phase = LevelPhase::none;
+
+    show_language_selection();
+}
+
+void Halvoro::restart_game() {
+    const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    std::vector<QByteArray> arguments{program};
+    for (const QString& argument : services.arguments)
+        arguments.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::fflush(stdout);
+    close_on_exec_all();
+    execv(program.constData(), argv.data());
+    // Still here: the program file is gone or not runnable; this run goes on as it was.
+}
+
+} // namespace halvoro

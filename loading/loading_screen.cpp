@@ -1,0 +1,110 @@
+// The loading screen: a timer fills the bar to 99 %, then a worker starts the music, waits and hands
+// the last step back to the UI thread.
+#include "app/halvoro.h"
+#include "loading/music.h"
+#include "loading/progress.h"
+
+#include <QImageReader>
+
+namespace halvoro {
+
+namespace {
+
+constexpr int percent_font_pt = 14;
+constexpr QPointF percent_centre{400, 330};
+constexpr std::chrono::milliseconds finishing_hold{2000};
+// A picture is drawn unscaled on an 800 x 600 canvas; refuse headers that ask for more than this.
+constexpr int background_allocation_limit_mb = 64;
+
+const QString background_file = QStringLiteral("GAMEjpg.png");
+const QString music_file = QStringLiteral("bgm.mp3");
+
+QImage read_background(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAllocationLimit(background_allocation_limit_mb);
+    return reader.read();
+}
+
+} // namespace
+
+void Halvoro::show_loading_screen(bool downloading) {
+    put_up_screen((*lang_data)[downloading ? TextKey::downloading : TextKey::loading]);
+
+    const QString image_path = asset_path(services.arguments.value(0), background_file);
+    if (is_regular_file(image_path)) {
+        // A file that is not a readable PNG leaves the canvas white, like a missing one.
+        if (QImage image = read_background(image_path); !image.isNull()) {
+            bg_image = std::move(image);
+            canvas->create_image(QPointF(0, 0), bg_image);
+        }
+    }
+
+    pb_bg = canvas->create_rectangle({bar_left, bar_top, bar_right, bar_bottom},
+                                     QStringLiteral("#999"), QString());
+    pb_fg = canvas->create_rectangle({bar_left, bar_top, bar_left, bar_bottom}, QString(),
+                                     QStringLiteral("#4a90e2"));
+    pb_text = canvas->create_text(percent_centre, percent_text(0),
+                                  QFont(QStringLiteral("Consolas"), percent_font_pt),
+                                  QStringLiteral("white"));
+    update_to(bar_last_count, bar_step_ms, downloading, ++loading_screen_serial);
+}
+
+void Halvoro::update_to(int n, int delay, bool downloading, int screen) {
+    step(0, n, delay, downloading, screen);
+}
+
+void Halvoro::step(int current, int n, int delay, bool downloading, int screen) {
+    if (current > n) {
+        finish_loading(downloading, screen);
+        return;
+    }
+    if (!set_progress(std::min(current, bar_last_count)))
+        return; // another screen cleared the bar away
+    defer(delay, [=, this] { step(current + 1, n, delay, downloading, screen); });
+}
+
+void Halvoro::finish_loading(bool downloading, int screen) {
+    is_loading_done = true;
+    if (downloading)
+        need_restart = true;
+
+    // Music starts with the first finishing of the run and plays on under every later screen.
+    std::shared_ptr<Music> music = std::exchange(music_started, true) ? nullptr : services.music;
+    const QString music_path = asset_path(services.arguments.value(0), music_file);
+    const QPointer<Halvoro> game(this);
+    auto finishing_call = [game, screen] {
+        if (game)
+            game->finish_loading_call(screen);
+    };
+    services.scheduler->start_worker(
+        [music, music_path, finishing_call](WorkerContext& worker) {
+            after_99_then_finish(worker, music.get(), music_path, finishing_call);
+        });
+}
+
+void Halvoro::after_99_then_finish(WorkerContext& worker, Music* music, const QString& music_path,
+                                   const std::function<void()>& finishing_call) {
+    if (music)
+        play_bgm(*music, music_path);
+    worker.sleep(finishing_hold);
+    worker.post(finishing_call);
+}
+
+void Halvoro::finish_loading_call(int screen) {
+    // Only the screen that started this worker may finish; a replaced one leaves what followed it.
+    if (screen != loading_screen_serial || !set_progress(100))
+        return;
+    show_difficulty_menu();
+}
+
+bool Halvoro::set_progress(int percent) {
+    percent = clamp_percent(percent);
+    if (!pb_bg || !canvas->exists(*pb_bg))
+        return false;
+    const double w = bar_fill_width(percent);
+    canvas->set_coords(*pb_fg, {bar_left, bar_top, bar_left + w, bar_bottom});
+    canvas->configure(*pb_text, {.text = percent_text(percent)});
+    return true;
+}
+
+} // namespace halvoro

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace halvoro {
+
+inline constexpr int music_volume = 64; // half of SDL_mixer's 128
+inline constexpr char music_failure_prefix[] = "播放音樂失敗:";
+
+// The audio library, behind a seam so that tests see what was asked of it.
+class Music {
+public:
+    virtual ~Music() = default;
+    // Opens the audio output once, at start; failure leaves the game silent.
+    virtual void open_output() = 0;
+    // Loads `path`, sets the volume and loops it forever; the audio library's error text when a
+    // step fails. May run on any one thread at a time.
+    virtual std::optional<std::string> play_looping(const QString& path, int volume) = 0;
+};
+
+std::shared_ptr<Music> make_sdl_music();
+
+// Starts the music file at `path` if it is a regular file; writes one failure line to standard
+// output when it cannot be played.
+void play_bgm(Music& music, const QString& path);
+
+} // namespace halvoro

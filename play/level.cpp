@@ -1,0 +1,65 @@
+#include "play/level.h"
+
+#include <algorithm>
+
+namespace halvoro {
+
+namespace {
+
+constexpr int max_circles = 12;
+constexpr int min_level_distance_px = 55;
+constexpr double threshold_step_s = 0.02;
+constexpr double tolerance_step_s = 0.01;
+constexpr double min_tolerance_s = 0.06;
+
+} // namespace
+
+const char* action_name(Action action) {
+    return action == Action::short_press ? "short" : "long";
+}
+
+LevelParams level_params(double base_threshold, double tolerance, int base_circles,
+                         int min_distance, int level) {
+    const int steps = level - 1;
+    return {
+        .num_circles = std::min(base_circles + steps, max_circles),
+        .level_distance = std::max(min_distance - 2 * steps, min_level_distance_px),
+        .min_longpress_time = base_threshold + steps * threshold_step_s,
+        .tol = std::max(tolerance - steps * tolerance_step_s, min_tolerance_s),
+    };
+}
+
+std::vector<PlacedCircle> place_circles(int num_circles, int level_distance, Random& random) {
+    std::vector<PlacedCircle> placed;
+    placed.reserve(static_cast<std::size_t>(std::max(num_circles, 0)));
+    const int min_distance_sq = level_distance * level_distance;
+    for (int attempts = 0;
+         static_cast<int>(placed.size()) < num_circles && attempts < placement_attempts;
+         ++attempts) {
+        const int x = random.uniform(centre_x_min, centre_x_max);
+        const int y = random.uniform(centre_y_min, centre_y_max);
+        const bool too_close = std::any_of(placed.begin(), placed.end(), [&](const auto& other) {
+            const int dx = x - other.x;
+            const int dy = y - other.y;
+            return dx * dx + dy * dy < min_distance_sq;
+        });
+        if (too_close)
+            continue;
+        placed.push_back({x, y, random.coin() ? Action::short_press : Action::long_press});
+    }
+    return placed;
+}
+
+bool hits_circle(int x, int y, int cx, int cy) {
+    // 64-bit: a drag may report positions far outside the canvas.
+    const long long dx = static_cast<long long>(x) - cx;
+    const long long dy = static_cast<long long>(y) - cy;
+    return dx * dx + dy * dy <= static_cast<long long>(circle_radius_px) * circle_radius_px;
+}
+
+bool judge_hold(Action action, double duration, double min_longpress_time) {
+    const bool held_long = duration >= min_longpress_time;
+    return action == Action::long_press ? held_long : !held_long;
+}
+
+} // namespace halvoro

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "play/random.h"
+
+#include <optional>
+#include <vector>
+
+namespace halvoro {
+
+inline constexpr int circle_radius_px = 40;
+inline constexpr int centre_x_min = 80;
+inline constexpr int centre_x_max = 720;
+inline constexpr int centre_y_min = 100;
+inline constexpr int centre_y_max = 520;
+inline constexpr int placement_attempts = 400;
+
+enum class Action { short_press, long_press };
+
+// "short" or "long", as the circle records name them.
+const char* action_name(Action action);
+
+struct LevelParams {
+    int num_circles;           // circles wanted
+    int level_distance;        // least distance between two centres, pixels
+    double min_longpress_time; // seconds: a hold this long or longer is a long press
+    double tol;                // seconds, only shown to the player
+};
+
+// The parameters of level `level` (from 1) for a preset's level-1 values.
+LevelParams level_params(double base_threshold, double tolerance, int base_circles,
+                         int min_distance, int level);
+
+struct PlacedCircle {
+    int x;
+    int y;
+    Action action;
+};
+
+// Scatters up to `num_circles` centres so that no two lie closer than `level_distance`, drawing
+// x, then y, then (only for an accepted centre) its action; gives up after 400 candidates.
+std::vector<PlacedCircle> place_circles(int num_circles, int level_distance, Random& random);
+
+// One circle of the level in play.
+struct CircleRecord {
+    int id;      // the outline item
+    int text_id; // the label item
+    int x;
+    int y;
+    Action action;
+    std::optional<double> pressed_time = std::nullopt; // seconds on the game clock, while pressed
+    bool done = false;
+};
+
+// Whether (x, y) lies on the disc of a circle centred at (cx, cy), its edge included.
+bool hits_circle(int x, int y, int cx, int cy);
+
+// Whether a hold of `duration` seconds was right for `action`; exactly the threshold counts as long.
+bool judge_hold(Action action, double duration, double min_longpress_time);
+
+} // namespace halvoro

@@ -1,0 +1,97 @@
+#include "game_fixture.h"
+
+#include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace halvoro {
+
+int ScriptedRandom::uniform(int lo, int hi) {
+    if (numbers.empty())
+        qFatal("ScriptedRandom: no number left for [%d, %d]", lo, hi);
+    const int value = numbers.front();
+    numbers.pop_front();
+    if (value < lo || value > hi)
+        qFatal("ScriptedRandom: %d lies outside [%d, %d]", value, lo, hi);
+    return value;
+}
+
+bool ScriptedRandom::coin() {
+    if (coins.empty())
+        qFatal("ScriptedRandom: no coin left");
+    const bool value = coins.front();
+    coins.pop_front();
+    return value;
+}
+
+GameFixture::GameFixture(const QByteArray& lang_json, QStringList arguments,
+                         std::shared_ptr<Random> random) {
+    QDir::setCurrent(dir.path());
+    if (!lang_json.isNull()) {
+        QFile file(QStringLiteral("lang.json"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(lang_json) != lang_json.size())
+            qFatal("cannot write lang.json");
+    }
+    root = std::make_unique<QWidget>();
+    game = new Halvoro(root.get(), {time, time, std::move(random), music, std::move(arguments)});
+    root->show();
+    if (!QTest::qWaitForWindowExposed(root.get()))
+        qWarning("window not exposed");
+}
+
+GameFixture::~GameFixture() {
+    root.reset();
+    QDir::setCurrent(previous_dir);
+}
+
+void GameFixture::finish_loading() {
+    time->run_until_idle();
+}
+
+QList<QPushButton*> GameFixture::canvas_buttons() const {
+    QList<QPushButton*> buttons;
+    for (QGraphicsItem* item : game->canvas->scene()->items(Qt::AscendingOrder)) {
+        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item))
+            buttons << qobject_cast<QPushButton*>(proxy->widget());
+    }
+    return buttons;
+}
+
+QPushButton* GameFixture::button_with_text(const QString& text) const {
+    for (QPushButton* button : canvas_buttons() + root->findChildren<QPushButton*>()) {
+        if (button && button->isVisible() && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+void GameFixture::choose_difficulty(int index) {
+    QList<QPushButton*> buttons = canvas_buttons();
+    std::sort(buttons.begin(), buttons.end(), [this](QPushButton* a, QPushButton* b) {
+        return a->graphicsProxyWidget()->y() < b->graphicsProxyWidget()->y();
+    });
+    QPushButton* button = buttons.at(index);
+    const QPoint centre =
+        button->graphicsProxyWidget()->sceneBoundingRect().center().toPoint();
+    QTest::mouseClick(game->canvas->viewport(), Qt::LeftButton, {}, centre);
+}
+
+void GameFixture::press_at(QPoint pos) {
+    QTest::mousePress(game->canvas->viewport(), Qt::LeftButton, {}, pos);
+}
+
+void GameFixture::release_at(QPoint pos) {
+    QTest::mouseRelease(game->canvas->viewport(), Qt::LeftButton, {}, pos);
+}
+
+void GameFixture::move_to(QPoint pos, Qt::MouseButtons held) {
+    // QTest::mouseMove cannot say which buttons are held; send the event itself.
+    QWidget* viewport = game->canvas->viewport();
+    QMouseEvent event(QEvent::MouseMove, pos, viewport->mapToGlobal(pos), Qt::NoButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+} // namespace halvoro

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/halvoro.h"
+#include "loading/music.h"
+#include "virtual_time.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+
+namespace halvoro {
+
+// Records what the game asked of the audio library instead of playing anything.
+class RecordingMusic final : public Music {
+public:
+    void open_output() override { ++outputs_opened; }
+    std::optional<std::string> play_looping(const QString& path, int volume) override {
+        played.append(path);
+        last_volume = volume;
+        return failure;
+    }
+
+    int outputs_opened = 0;
+    QStringList played;
+    int last_volume = 0;
+    std::optional<std::string> failure;
+};
+
+// Draws exactly the numbers and choices a test lines up.
+class ScriptedRandom final : public Random {
+public:
+    std::deque<int> numbers;
+    std::deque<bool> coins;
+    int uniform(int lo, int hi) override;
+    bool coin() override;
+};
+
+// A game in its own working directory, on virtual time. The saved language decides the first
+// screen: by default English is saved, so the game starts on the loading screen.
+class GameFixture {
+public:
+    static constexpr char saved_english[] = R"({"lang": "en"})";
+
+    explicit GameFixture(const QByteArray& lang_json = saved_english,
+                         QStringList arguments = {QStringLiteral("halvoro")},
+                         std::shared_ptr<Random> random = std::make_shared<SeededRandom>(1));
+    ~GameFixture();
+
+    // Runs the loading bar and the worker's hold until the difficulty menu is up.
+    void finish_loading();
+    // Presses the difficulty button `index` (0 easy, 1 normal, 2 hard) with the mouse.
+    void choose_difficulty(int index);
+    QList<QPushButton*> canvas_buttons() const;
+    // The push button on the window or canvas that shows `text`, or nullptr.
+    QPushButton* button_with_text(const QString& text) const;
+
+    // Real mouse input on the canvas, in canvas pixels.
+    void press_at(QPoint pos);
+    void release_at(QPoint pos);
+    void move_to(QPoint pos, Qt::MouseButtons held = Qt::NoButton);
+
+    QTemporaryDir dir;
+    QString previous_dir = QDir::currentPath();
+    std::shared_ptr<VirtualTime> time = std::make_shared<VirtualTime>();
+    std::shared_ptr<RecordingMusic> music = std::make_shared<RecordingMusic>();
+    std::unique_ptr<QWidget> root;
+    Halvoro* game = nullptr;
+};
+
+} // namespace halvoro

@@ -1,0 +1,112 @@
+// Both text tables, byte for byte, and the level line as players read it in either language.
+#include "text/lang_data.h"
+
+#include <QLocale>
+#include <QTest>
+
+using namespace halvoro;
+
+Q_DECLARE_METATYPE(const TextTable*)
+
+class TestTexts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tables_hold_every_text_exactly_data() {
+        QTest::addColumn<const TextTable*>("table");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("utf8");
+        const auto rows = [](const char* lang, const TextTable* table,
+                             std::array<const char*, text_key_count> texts) {
+            for (std::size_t key = 0; key < text_key_count; ++key)
+                QTest::addRow("%s %zu", lang, key) << table << int(key) << QByteArray(texts[key]);
+        };
+        rows("en", &english_table,
+             {"Select Language", "Downloading language...", "Please restart the game",
+              "Continue Game", "Exit Game", "Change Language",
+              "Level {lvl} | Circles: {num} | Long press: {th:.2f}s \xC2\xB1{tol:.2f}s", "Short",
+              "Long", "Easy", "Normal", "Hard", "Choose Difficulty", "Loading..."});
+        rows("zh", &chinese_table,
+             {"\xE8\xAB\x8B\xE9\x81\xB8\xE6\x93\x87\xE8\xAA\x9E\xE8\xA8\x80",
+              "\xE6\xAD\xA3\xE5\x9C\xA8\xE4\xB8\x8B\xE8\xBC\x89\xE8\xAA\x9E\xE8\xA8\x80...",
+              "\xE8\xAB\x8B\xE9\x87\x8D\xE5\x95\x9F\xE9\x81\x8A\xE6\x88\xB2",
+              "\xE7\xB9\xBC\xE7\xBA\x8C\xE9\x81\x8A\xE6\x88\xB2",
+              "\xE9\x80\x80\xE5\x87\xBA\xE9\x81\x8A\xE6\x88\xB2",
+              "\xE9\x87\x8D\xE6\x96\xB0\xE9\x81\xB8\xE6\x93\x87\xE8\xAA\x9E\xE8\xA8\x80",
+              "\xE9\x97\x9C\xE5\x8D\xA1 {lvl} | \xE5\x9C\x93\xE5\x9C\x88\xEF\xBC\x9A{num} | "
+              "\xE9\x95\xB7\xE6\x8C\x89\xEF\xBC\x9A{th:.2f}s \xC2\xB1{tol:.2f}s",
+              "\xE7\x9F\xAD\xE6\x8C\x89", "\xE9\x95\xB7\xE6\x8C\x89",
+              "\xE7\xB0\xA1\xE5\x96\xAE", "\xE6\x99\xAE\xE9\x80\x9A",
+              "\xE5\x9B\xB0\xE9\x9B\xA3", "\xE9\x81\xB8\xE6\x93\x87\xE9\x9B\xA3\xE5\xBA\xA6",
+              "\xE8\xBC\x89\xE5\x85\xA5\xE4\xB8\xAD\xE2\x80\xA6"});
+    }
+    void tables_hold_every_text_exactly() {
+        QFETCH(const TextTable*, table);
+        QFETCH(int, key);
+        QFETCH(QByteArray, utf8);
+        QCOMPARE((*table)[TextKey(key)].toUtf8(), utf8);
+    }
+
+    void only_the_two_codes_name_tables_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<const TextTable*>("expected");
+        QTest::newRow("en") << "en" << &english_table;
+        QTest::newRow("zh") << "zh" << &chinese_table;
+        QTest::newRow("upper case") << "ZH" << static_cast<const TextTable*>(nullptr);
+        QTest::newRow("trailing space") << "en " << static_cast<const TextTable*>(nullptr);
+        QTest::newRow("region") << "zh-TW" << static_cast<const TextTable*>(nullptr);
+        QTest::newRow("other") << "fr" << static_cast<const TextTable*>(nullptr);
+    }
+    void only_the_two_codes_name_tables() {
+        QFETCH(QString, code);
+        QFETCH(const TextTable*, expected);
+        QCOMPARE(table_for_code(code), expected);
+    }
+
+    void level_line_is_filled_and_rounded_data() {
+        QTest::addColumn<const TextTable*>("table");
+        QTest::addColumn<int>("lvl");
+        QTest::addColumn<int>("num");
+        QTest::addColumn<double>("th");
+        QTest::addColumn<double>("tol");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("easy level 1")
+            << &english_table << 1 << 4 << 0.8 << 0.3
+            << QStringLiteral("Level 1 | Circles: 4 | Long press: 0.80s ±0.30s");
+        QTest::newRow("easy level 1, Chinese")
+            << &chinese_table << 1 << 4 << 0.8 << 0.3
+            << QStringLiteral("關卡 1 | 圓圈：4 | 長按：0.80s ±0.30s");
+        QTest::newRow("rounded, never cut off")
+            << &english_table << 3 << 6 << 0.8400000000000001 << 0.27999999999999997
+            << QStringLiteral("Level 3 | Circles: 6 | Long press: 0.84s ±0.28s");
+        QTest::newRow("two-digit numbers in full")
+            << &english_table << 30 << 12 << 1.48 << 0.06
+            << QStringLiteral("Level 30 | Circles: 12 | Long press: 1.48s ±0.06s");
+        QTest::newRow("no digit grouping")
+            << &english_table << 12345 << 12 << 246.88 << 0.06
+            << QStringLiteral("Level 12345 | Circles: 12 | Long press: 246.88s ±0.06s");
+    }
+    void level_line_is_filled_and_rounded() {
+        QFETCH(const TextTable*, table);
+        QFETCH(int, lvl);
+        QFETCH(int, num);
+        QFETCH(double, th);
+        QFETCH(double, tol);
+        QFETCH(QString, expected);
+        QCOMPARE(fill_level_info((*table)[TextKey::level_info], lvl, num, th, tol), expected);
+    }
+
+    void level_line_keeps_a_full_stop_under_a_decimal_comma_locale() {
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        const QString line =
+            fill_level_info(english_table[TextKey::level_info], 1, 5, 0.85, 0.2);
+        std::setlocale(LC_NUMERIC, "C");
+        QLocale::setDefault(previous);
+        QCOMPARE(line, QStringLiteral("Level 1 | Circles: 5 | Long press: 0.85s ±0.20s"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTexts)
+#include "test_texts.moc"
