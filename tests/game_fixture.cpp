@@ -75,7 +75,9 @@ void GameFixture::choose_difficulty(int index) {
     QPushButton* button = buttons.at(index);
     const QPoint centre =
         button->graphicsProxyWidget()->sceneBoundingRect().center().toPoint();
-    QTest::mouseClick(game->canvas->viewport(), Qt::LeftButton, {}, centre);
+    // Through the window, as a player's click: a panel over the button would take it.
+    QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {},
+                      game->canvas->mapTo(root.get(), centre));
 }
 
 void GameFixture::press_at(QPoint pos) {

@@ -1,0 +1,256 @@
+// The language chooser and the Esc menu: their panels, their entries, and what each entry does to
+// the game beneath.
+#include "game_fixture.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QGraphicsProxyWidget>
+#include <QLabel>
+#include <QTest>
+
+using namespace halvoro;
+
+namespace {
+
+QByteArray lang_file_bytes() {
+    QFile file(QStringLiteral("lang.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QFrame*> visible_panels(QWidget* root) {
+    QList<QFrame*> panels;
+    for (QFrame* frame : root->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+        if (frame->isVisible() && !qobject_cast<Canvas*>(frame) && !qobject_cast<QLabel*>(frame))
+            panels << frame;
+    }
+    return panels;
+}
+
+QStringList button_texts(QWidget* panel) {
+    QStringList texts;
+    for (QPushButton* button : panel->findChildren<QPushButton*>())
+        texts << button->text();
+    return texts;
+}
+
+void click(QPushButton* button) {
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestMenus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chooser_is_centred_on_the_window_with_its_fixed_texts() {
+        GameFixture fixture(QByteArray{});
+        QFrame* panel = fixture.game->lang_frame;
+        QVERIFY(panel);
+        QVERIFY(qAbs(panel->geometry().center().x() - 450) <= 1);
+        QVERIFY(qAbs(panel->geometry().center().y() - 360) <= 1);
+        auto* title = panel->findChild<QLabel*>();
+        QCOMPARE(title->text(), QStringLiteral("請選擇語言 / Select Language"));
+        QCOMPARE(title->font().pointSize(), 20);
+        QCOMPARE(button_texts(panel), (QStringList{"中文", "English"}));
+        const auto buttons = panel->findChildren<QPushButton*>();
+        // Stacked with 10 px above the title, 15 between title and buttons, 10 between buttons.
+        QCOMPARE(title->y(), 10);
+        QCOMPARE(buttons[0]->y(), title->geometry().bottom() + 1 + 15);
+        QCOMPARE(buttons[1]->y(), buttons[0]->geometry().bottom() + 1 + 10);
+        QCOMPARE(panel->height(), buttons[1]->geometry().bottom() + 1 + 5);
+        QCOMPARE(buttons[0]->width(), buttons[1]->width());
+        QCOMPARE(fixture.game->info_label->text(), QString());
+    }
+
+    void choosing_chinese_saves_it_and_shows_the_loading_screen() {
+        GameFixture fixture(QByteArray(R"({"lang": "en", "padding": "longer than fourteen"})"));
+        QVERIFY(fixture.game->lang_frame.isNull());
+        fixture.game->change_language();
+        click(fixture.button_with_text(QStringLiteral("中文")));
+        QCOMPARE(lang_file_bytes(), QByteArray(R"({"lang": "zh"})"));
+        QCOMPARE(fixture.game->lang, SavedLang(QJsonValue(QStringLiteral("zh"))));
+        QCOMPARE(fixture.game->lang_data, &chinese_table);
+        QCOMPARE(fixture.game->info_label->text(), QStringLiteral("正在下載語言..."));
+        QTRY_VERIFY(visible_panels(fixture.root.get()).isEmpty());
+    }
+
+    void a_failed_save_still_plays_the_choice() {
+        GameFixture fixture(QByteArray{});
+        QVERIFY(QDir().mkdir(QStringLiteral("lang.json"))); // nothing can be written there
+        click(fixture.button_with_text(QStringLiteral("English")));
+        QCOMPARE(fixture.game->lang_data, &english_table);
+        QCOMPARE(fixture.game->info_label->text(), QStringLiteral("Downloading language..."));
+        QVERIFY(QFileInfo(QStringLiteral("lang.json")).isDir());
+    }
+
+    void there_is_never_more_than_one_chooser() {
+        GameFixture fixture(QByteArray{});
+        fixture.game->toggle_menu();
+        click(fixture.button_with_text(QStringLiteral("Change Language")));
+        QTRY_COMPARE(visible_panels(fixture.root.get()).size(), 1);
+        click(fixture.button_with_text(QStringLiteral("English")));
+        QTRY_VERIFY(visible_panels(fixture.root.get()).isEmpty());
+    }
+
+    void esc_menu_rows_follow_the_table_in_use_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("first run, no language yet")
+            << QByteArray() << "Select Language"
+            << QStringList{"Continue Game", "Exit Game", "Change Language"};
+        QTest::newRow("Chinese") << QByteArray(R"({"lang": "zh"})") << "請選擇語言"
+                                 << QStringList{"繼續遊戲", "退出遊戲", "重新選擇語言"};
+    }
+    void esc_menu_rows_follow_the_table_in_use() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, entries);
+        GameFixture fixture(file);
+        fixture.game->toggle_menu();
+        QFrame* panel = fixture.game->menu_frame;
+        QVERIFY(panel);
+        QCOMPARE(panel->palette().color(QPalette::Window), QColor(Qt::black));
+        auto* heading = panel->findChild<QLabel*>();
+        QTEST(heading->text(), "heading");
+        QCOMPARE(heading->font().pointSize(), 24);
+        QCOMPARE(heading->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(button_texts(panel), entries);
+        QVERIFY(fixture.game->restart_button.isNull());
+
+        const auto buttons = panel->findChildren<QPushButton*>();
+        QCOMPARE(heading->y(), 20);
+        QCOMPARE(buttons[0]->y(), heading->geometry().bottom() + 1 + 25);
+        QCOMPARE(buttons[1]->y(), buttons[0]->geometry().bottom() + 1 + 10);
+        QCOMPARE(buttons[2]->y(), buttons[1]->geometry().bottom() + 1 + 10);
+        QCOMPARE(panel->height(), buttons[2]->geometry().bottom() + 1 + 5);
+        QVERIFY(qAbs(panel->geometry().center().y() - 360) <= 1);
+        // The menu lies above the chooser of a first run.
+        if (!fixture.game->lang_frame.isNull()) {
+            const auto order = fixture.root->children();
+            QVERIFY(order.indexOf(panel) > order.indexOf(fixture.game->lang_frame.data()));
+        }
+    }
+
+    void continue_closes_and_every_opening_builds_a_new_panel() {
+        GameFixture fixture;
+        fixture.game->toggle_menu();
+        QPointer<QFrame> first = fixture.game->menu_frame;
+        click(fixture.button_with_text(QStringLiteral("Continue Game")));
+        QVERIFY(!fixture.game->menu_open);
+        QTRY_VERIFY(first.isNull());
+        fixture.game->toggle_menu();
+        QVERIFY(fixture.game->menu_frame);
+        fixture.game->toggle_menu();
+        QVERIFY(!fixture.game->menu_open);
+        QTRY_VERIFY(visible_panels(fixture.root.get()).isEmpty());
+    }
+
+    void the_restart_entry_shows_exactly_after_a_language_choice() {
+        GameFixture fixture;
+        fixture.finish_loading(); // a saved language: no restart to offer
+        fixture.game->toggle_menu();
+        QVERIFY(fixture.game->restart_button.isNull());
+        click(fixture.button_with_text(QStringLiteral("Change Language")));
+        click(fixture.button_with_text(QStringLiteral("English")));
+        fixture.finish_loading();
+        QVERIFY(fixture.game->need_restart);
+        for (int opening = 0; opening < 2; ++opening) {
+            fixture.game->toggle_menu();
+            QVERIFY(fixture.game->restart_button);
+            QCOMPARE(fixture.game->restart_button->text(), QStringLiteral("Please restart the game"));
+            QFrame* panel = fixture.game->menu_frame;
+            QCOMPARE(panel->height(), fixture.game->restart_button->geometry().bottom() + 1 + 10);
+            fixture.game->toggle_menu();
+        }
+    }
+
+    void exit_closes_the_window() {
+        GameFixture fixture;
+        QPointer<QWidget> root = fixture.root.release();
+        root->setAttribute(Qt::WA_DeleteOnClose);
+        fixture.game->toggle_menu();
+        QPushButton* exit = nullptr;
+        for (QPushButton* button : fixture.game->menu_frame->findChildren<QPushButton*>()) {
+            if (button->text() == u"Exit Game")
+                exit = button;
+        }
+        click(exit);
+        QTRY_VERIFY(root.isNull());
+    }
+
+    void change_of_language_ends_the_level_in_play() {
+        GameFixture fixture;
+        fixture.finish_loading();
+        fixture.choose_difficulty(0);
+        Halvoro& game = *fixture.game;
+        const CircleRecord circle = game.current_circles.front();
+        fixture.move_to(QPoint(10, 10));
+        game.toggle_menu();
+        click(fixture.button_with_text(QStringLiteral("Change Language")));
+        QVERIFY(!game.menu_open);
+        QVERIFY(game.current_circles.empty());
+        QCOMPARE(game.canvas->item_count(), 0);
+        QCOMPARE(game.info_label->text(), QString());
+        QVERIFY(game.lang_frame);
+        QCOMPARE(game.lang, std::nullopt);
+        QCOMPARE(game.lang_data, &english_table); // until a new choice
+        QCOMPARE(lang_file_bytes(), QByteArray(R"({"lang": "en"})"));
+
+        const int level = game.current_level;
+        fixture.press_at(QPoint(circle.x, circle.y));
+        fixture.time->advance(100);
+        fixture.release_at(QPoint(circle.x, circle.y));
+        QCOMPARE(game.current_level, level);
+        QCOMPARE(game.level_phase, LevelPhase::none);
+    }
+
+    void change_of_language_in_the_pause_cancels_the_next_level() {
+        auto random = std::make_shared<ScriptedRandom>();
+        random->numbers = {400, 300};
+        for (int i = 0; i < 399; ++i)
+            random->numbers.insert(random->numbers.end(), {400, 300});
+        random->coins = {true};
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, random);
+        fixture.finish_loading();
+        fixture.choose_difficulty(0);
+        QCOMPARE(fixture.game->current_circles.size(), 1u);
+        fixture.press_at(QPoint(400, 300));
+        fixture.time->advance(100);
+        fixture.release_at(QPoint(400, 300));
+        QCOMPARE(fixture.game->level_phase, LevelPhase::complete_pending);
+        QCOMPARE(fixture.game->current_level, 2);
+
+        fixture.time->advance(400);
+        fixture.game->change_language();
+        fixture.time->run_until_idle();
+        QVERIFY(fixture.game->current_circles.empty());
+        QCOMPARE(fixture.game->info_label->text(), QString());
+        QCOMPARE(fixture.game->canvas->item_count(), 0);
+        QCOMPARE(fixture.game->pending_calls(), 0);
+    }
+
+    void the_menu_stops_nothing_beneath_it() {
+        GameFixture fixture;
+        fixture.game->toggle_menu();
+        QPointer<QFrame> panel = fixture.game->menu_frame;
+        fixture.finish_loading(); // the bar fills and the difficulty menu comes up beneath
+        QCOMPARE(fixture.canvas_buttons().size(), 3);
+        QVERIFY(panel && panel->isVisible());
+        QVERIFY(fixture.game->menu_open);
+        // The bottom button lies under the panel: the panel takes the click.
+        fixture.choose_difficulty(2);
+        QCOMPARE(fixture.game->level_phase, LevelPhase::none);
+        // The top button lies clear of the panel at the window's centre, and still works.
+        const QRect easy = fixture.canvas_buttons().first()->graphicsProxyWidget()
+                               ->sceneBoundingRect().toRect().translated(fixture.game->canvas->pos());
+        QVERIFY(!easy.intersects(panel->geometry()));
+        fixture.choose_difficulty(0);
+        QCOMPARE(fixture.game->level_phase, LevelPhase::in_play);
+        QVERIFY(panel && panel->isVisible());
+    }
+};
+
+QTEST_MAIN(TestMenus)
+#include "test_menus.moc"
