@@ -159,7 +159,8 @@ private slots:
         for (int opening = 0; opening < 2; ++opening) {
             fixture.game->toggle_menu();
             QVERIFY(fixture.game->restart_button);
-            QCOMPARE(fixture.game->restart_button->text(), QStringLiteral("Please restart the game"));
+            QCOMPARE(fixture.game->restart_button->text(),
+                     QStringLiteral("Please restart the game"));
             QFrame* panel = fixture.game->menu_frame;
             QCOMPARE(panel->height(), fixture.game->restart_button->geometry().bottom() + 1 + 10);
             fixture.game->toggle_menu();
@@ -239,12 +240,23 @@ private slots:
         QCOMPARE(fixture.canvas_buttons().size(), 3);
         QVERIFY(panel && panel->isVisible());
         QVERIFY(fixture.game->menu_open);
-        // The bottom button lies under the panel: the panel takes the click.
-        fixture.choose_difficulty(2);
-        QCOMPARE(fixture.game->level_phase, LevelPhase::none);
+        // The bottom button lies under the panel: a click there belongs to the panel.
+        const QPoint hard =
+            fixture.game->canvas->mapTo(fixture.root.get(), fixture.canvas_buttons()
+                                                                .last()
+                                                                ->graphicsProxyWidget()
+                                                                ->sceneBoundingRect()
+                                                                .center()
+                                                                .toPoint());
+        QWidget* under_pointer = fixture.root->childAt(hard);
+        QVERIFY(under_pointer == panel || panel->isAncestorOf(under_pointer));
         // The top button lies clear of the panel at the window's centre, and still works.
-        const QRect easy = fixture.canvas_buttons().first()->graphicsProxyWidget()
-                               ->sceneBoundingRect().toRect().translated(fixture.game->canvas->pos());
+        const QRect easy = fixture.canvas_buttons()
+                               .first()
+                               ->graphicsProxyWidget()
+                               ->sceneBoundingRect()
+                               .toRect()
+                               .translated(fixture.game->canvas->pos());
         QVERIFY(!easy.intersects(panel->geometry()));
         fixture.choose_difficulty(0);
         QCOMPARE(fixture.game->level_phase, LevelPhase::in_play);
