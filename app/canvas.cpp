@@ -175,8 +175,8 @@ void Canvas::configure(ItemId id, const ItemOptions& options) {
     if (entry.kind == Kind::oval || entry.kind == Kind::rectangle) {
         auto* shape = static_cast<QAbstractGraphicsShapeItem*>(entry.item);
         QPen pen = shape->pen();
-        const QString colour = options.outline.value_or(
-            pen.style() == Qt::NoPen ? QString() : pen.color().name());
+        const QString colour =
+            options.outline.value_or(pen.style() == Qt::NoPen ? QString() : pen.color().name());
         const double width = options.width.value_or(pen.style() == Qt::NoPen ? 1 : pen.widthF());
         shape->setPen(outline_pen(colour, width));
         place_shape(entry);

@@ -47,8 +47,8 @@ public:
     ~Canvas() override;
 
     // An oval or rectangle drawn inside its box, its outline `width` pixels wide.
-    ItemId create_oval(Bounds box, const QString& outline = QStringLiteral("black"), double width = 1,
-                       const QString& fill = QString());
+    ItemId create_oval(Bounds box, const QString& outline = QStringLiteral("black"),
+                       double width = 1, const QString& fill = QString());
     ItemId create_rectangle(Bounds box, const QString& outline = QStringLiteral("black"),
                             const QString& fill = QString(), double width = 1);
     // A text centred on `centre`.

@@ -78,10 +78,12 @@ void Halvoro::connect_input_routes() {
             mouse_move(event);
     });
     constexpr int left_button_num = 1;
-    connect(canvas, &Canvas::left_pressed, this,
-            [this](QPoint pos) { mouse_click({pos.x(), pos.y(), left_button_num}); });
-    connect(canvas, &Canvas::left_released, this,
-            [this](QPoint pos) { mouse_release({pos.x(), pos.y(), left_button_num}); });
+    connect(canvas, &Canvas::left_pressed, this, [this](QPoint pos) {
+        mouse_click({pos.x(), pos.y(), left_button_num});
+    });
+    connect(canvas, &Canvas::left_released, this, [this](QPoint pos) {
+        mouse_release({pos.x(), pos.y(), left_button_num});
+    });
 }
 
 Scheduler::Handle Halvoro::defer(int delay_ms, Task task) {

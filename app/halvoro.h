@@ -14,9 +14,9 @@
 
 #include <deque>
 #include <map>
-#include <set>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QFrame;
@@ -77,8 +77,8 @@ public:
     void check_circle(int x, int y, const QString& event_type,
                       std::optional<double> release_time = std::nullopt);
     void check_level_complete();
-    void ripple(int x, int y, bool expanding = true, const QString& color = QStringLiteral("#ef4444"),
-                int steps = 10);
+    void ripple(int x, int y, bool expanding = true,
+                const QString& color = QStringLiteral("#ef4444"), int steps = 10);
 
     // Esc menu.
     void toggle_menu();

@@ -30,7 +30,9 @@ public:
                            std::function<void(std::function<void()>)> post_fn)
         : keepalive(std::move(mailbox_keepalive)), post_fn(std::move(post_fn)) {}
 
-    void sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+    void sleep(std::chrono::milliseconds duration) override {
+        std::this_thread::sleep_for(duration);
+    }
     void post(std::function<void()> task) override { post_fn(std::move(task)); }
 
 private:
@@ -54,11 +56,12 @@ Scheduler::Handle QtScheduler::after(int delay_ms, Task task) {
     auto* timer = new QTimer(&receiver);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, &receiver, [this, handle, timer, task = std::move(task)] {
-        pending.erase(handle);
-        timer->deleteLater();
-        task();
-    });
+    QObject::connect(timer, &QTimer::timeout, &receiver,
+                     [this, handle, timer, task = std::move(task)] {
+                         pending.erase(handle);
+                         timer->deleteLater();
+                         task();
+                     });
     pending.emplace(handle, timer);
     timer->start(delay_ms);
     return handle;

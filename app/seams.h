@@ -6,7 +6,8 @@
 
 namespace halvoro {
 
-// Seconds on a monotonic clock: a change of the wall clock during a hold must not change a judgment.
+// Seconds on a monotonic clock: a change of the wall clock during a hold must not change a
+// judgment.
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -15,8 +15,8 @@ QPushButton* make_button(const QString& text, int chars, const QFont* font, QWid
     option.text = text;
     const int text_width = button->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars;
     const QSize contents(text_width, button->fontMetrics().height());
-    const QSize size = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents,
-                                                         button);
+    const QSize size =
+        button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button);
     button->setFixedWidth(size.width());
     return button;
 }

@@ -1,5 +1,5 @@
-// The loading screen: a timer fills the bar to 99 %, then a worker starts the music, waits and hands
-// the last step back to the UI thread.
+// The loading screen: a timer fills the bar to 99 %, then a worker starts the music, waits and
+// hands the last step back to the UI thread.
 #include "app/halvoro.h"
 #include "loading/music.h"
 #include "loading/progress.h"
@@ -76,10 +76,9 @@ void Halvoro::finish_loading(bool downloading, int screen) {
         if (game)
             game->finish_loading_call(screen);
     };
-    services.scheduler->start_worker(
-        [music, music_path, finishing_call](WorkerContext& worker) {
-            after_99_then_finish(worker, music.get(), music_path, finishing_call);
-        });
+    services.scheduler->start_worker([music, music_path, finishing_call](WorkerContext& worker) {
+        after_99_then_finish(worker, music.get(), music_path, finishing_call);
+    });
 }
 
 void Halvoro::after_99_then_finish(WorkerContext& worker, Music* music, const QString& music_path,

@@ -15,7 +15,8 @@ constexpr int loop_forever = -1;
 class SdlMusic final : public Music {
 public:
     void open_output() override {
-        // Without this SDL takes over SIGINT and SIGTERM, and Ctrl-C or kill no longer end the game.
+        // Without this SDL takes over SIGINT and SIGTERM, and Ctrl-C or kill no longer end the
+        // game.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return;

@@ -54,7 +54,8 @@ struct CircleRecord {
 // Whether (x, y) lies on the disc of a circle centred at (cx, cy), its edge included.
 bool hits_circle(int x, int y, int cx, int cy);
 
-// Whether a hold of `duration` seconds was right for `action`; exactly the threshold counts as long.
+// Whether a hold of `duration` seconds was right for `action`; exactly the threshold counts as
+// long.
 bool judge_hold(Action action, double duration, double min_longpress_time);
 
 } // namespace halvoro

@@ -50,7 +50,8 @@ void Halvoro::show_difficulty_menu() {
 }
 
 void Halvoro::set_preset(const Preset& preset) {
-    difficulty = QString::fromLatin1(preset.name.data(), static_cast<qsizetype>(preset.name.size()));
+    difficulty =
+        QString::fromLatin1(preset.name.data(), static_cast<qsizetype>(preset.name.size()));
     base_threshold = preset.base_threshold;
     tolerance = preset.tolerance;
     base_circles = preset.base_circles;
@@ -78,12 +79,12 @@ void Halvoro::start_level() {
     const QFont label_font(QStringLiteral("Arial"), label_font_pt);
     for (const PlacedCircle& circle :
          place_circles(params.num_circles, params.level_distance, *services.random)) {
-        const ItemId outline = canvas->create_oval(
-            box_around(circle.x, circle.y, circle_radius_px), QStringLiteral("black"), outline_width);
+        const ItemId outline = canvas->create_oval(box_around(circle.x, circle.y, circle_radius_px),
+                                                   QStringLiteral("black"), outline_width);
         const TextKey label =
             circle.action == Action::short_press ? TextKey::short_press : TextKey::long_press;
-        const ItemId text = canvas->create_text(QPointF(circle.x, circle.y), (*lang_data)[label],
-                                                label_font);
+        const ItemId text =
+            canvas->create_text(QPointF(circle.x, circle.y), (*lang_data)[label], label_font);
         current_circles.push_back({outline, text, circle.x, circle.y, circle.action});
     }
     level_phase = LevelPhase::in_play;
@@ -117,9 +118,9 @@ void Halvoro::check_circle(int x, int y, const QString& event_type,
         const bool correct =
             judge_hold(circle.action, *release_time - *circle.pressed_time, min_longpress_time);
         circle.done = true;
-        canvas->configure(circle.id, {.outline = correct ? QStringLiteral("green")
-                                                         : QStringLiteral("red"),
-                                      .width = judged_outline_width});
+        canvas->configure(circle.id,
+                          {.outline = correct ? QStringLiteral("green") : QStringLiteral("red"),
+                           .width = judged_outline_width});
         ripple(circle.x, circle.y, false, correct ? right_ring_colour : wrong_ring_colour);
         circle.pressed_time.reset();
     }
@@ -150,8 +151,9 @@ void Halvoro::ripple_step(ItemId ring, int x, int y, bool expanding, int steps, 
     }
     canvas->set_coords(ring, box_around(x, y, ripple_radius(expanding, steps, i)));
     canvas->configure(ring, {.width = ripple_width(i)});
-    defer(ripple_step_ms,
-          [this, ring, x, y, expanding, steps, i] { ripple_step(ring, x, y, expanding, steps, i + 1); });
+    defer(ripple_step_ms, [this, ring, x, y, expanding, steps, i] {
+        ripple_step(ring, x, y, expanding, steps, i + 1);
+    });
 }
 
 void Halvoro::mouse_move(const PointerEvent& event) {

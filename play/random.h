@@ -20,7 +20,9 @@ public:
     // A fresh seed from the system, so that levels differ from run to run.
     SeededRandom() : engine(std::random_device{}()) {}
 
-    int uniform(int lo, int hi) override { return std::uniform_int_distribution<int>(lo, hi)(engine); }
+    int uniform(int lo, int hi) override {
+        return std::uniform_int_distribution<int>(lo, hi)(engine);
+    }
     bool coin() override { return std::bernoulli_distribution(0.5)(engine); }
 
 private:

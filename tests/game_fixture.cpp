@@ -73,8 +73,7 @@ void GameFixture::choose_difficulty(int index) {
         return a->graphicsProxyWidget()->y() < b->graphicsProxyWidget()->y();
     });
     QPushButton* button = buttons.at(index);
-    const QPoint centre =
-        button->graphicsProxyWidget()->sceneBoundingRect().center().toPoint();
+    const QPoint centre = button->graphicsProxyWidget()->sceneBoundingRect().center().toPoint();
     // Through the window, as a player's click: a panel over the button would take it.
     QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {},
                       game->canvas->mapTo(root.get(), centre));

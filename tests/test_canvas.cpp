@@ -69,8 +69,8 @@ private slots:
         canvas.create_rectangle({0, 0, 100, 100}, QString(), QStringLiteral("red"));
         auto* button = new QPushButton(QStringLiteral("b"));
         canvas.embed_button({50, 50}, button);
-        const ItemId later = canvas.create_rectangle({0, 0, 100, 100}, QString(),
-                                                     QStringLiteral("blue"));
+        const ItemId later =
+            canvas.create_rectangle({0, 0, 100, 100}, QString(), QStringLiteral("blue"));
         QCOMPARE(render(canvas).pixelColor(2, 2), QColor(Qt::blue));
         // The button was embedded before the blue square and still lies above it.
         QVERIFY(dynamic_cast<QGraphicsProxyWidget*>(top_item_at(canvas, {50, 50})));

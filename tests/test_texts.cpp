@@ -35,9 +35,9 @@ private slots:
               "\xE9\x87\x8D\xE6\x96\xB0\xE9\x81\xB8\xE6\x93\x87\xE8\xAA\x9E\xE8\xA8\x80",
               "\xE9\x97\x9C\xE5\x8D\xA1 {lvl} | \xE5\x9C\x93\xE5\x9C\x88\xEF\xBC\x9A{num} | "
               "\xE9\x95\xB7\xE6\x8C\x89\xEF\xBC\x9A{th:.2f}s \xC2\xB1{tol:.2f}s",
-              "\xE7\x9F\xAD\xE6\x8C\x89", "\xE9\x95\xB7\xE6\x8C\x89",
-              "\xE7\xB0\xA1\xE5\x96\xAE", "\xE6\x99\xAE\xE9\x80\x9A",
-              "\xE5\x9B\xB0\xE9\x9B\xA3", "\xE9\x81\xB8\xE6\x93\x87\xE9\x9B\xA3\xE5\xBA\xA6",
+              "\xE7\x9F\xAD\xE6\x8C\x89", "\xE9\x95\xB7\xE6\x8C\x89", "\xE7\xB0\xA1\xE5\x96\xAE",
+              "\xE6\x99\xAE\xE9\x80\x9A", "\xE5\x9B\xB0\xE9\x9B\xA3",
+              "\xE9\x81\xB8\xE6\x93\x87\xE9\x9B\xA3\xE5\xBA\xA6",
               "\xE8\xBC\x89\xE5\x85\xA5\xE4\xB8\xAD\xE2\x80\xA6"});
     }
     void tables_hold_every_text_exactly() {
@@ -100,8 +100,7 @@ private slots:
         const QLocale previous;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-        const QString line =
-            fill_level_info(english_table[TextKey::level_info], 1, 5, 0.85, 0.2);
+        const QString line = fill_level_info(english_table[TextKey::level_info], 1, 5, 0.85, 0.2);
         std::setlocale(LC_NUMERIC, "C");
         QLocale::setDefault(previous);
         QCOMPARE(line, QStringLiteral("Level 1 | Circles: 5 | Long press: 0.85s ±0.20s"));

@@ -279,9 +279,11 @@ private slots:
         auto time = std::make_shared<VirtualTime>();
         auto* root = new QWidget;
         root->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<Halvoro> game = new Halvoro(
-            root, {time, time, std::make_shared<SeededRandom>(1), std::make_shared<RecordingMusic>(),
-                   {QStringLiteral("halvoro")}});
+        QPointer<Halvoro> game = new Halvoro(root, {time,
+                                                    time,
+                                                    std::make_shared<SeededRandom>(1),
+                                                    std::make_shared<RecordingMusic>(),
+                                                    {QStringLiteral("halvoro")}});
         QSignalSpy destroyed(root, &QObject::destroyed);
         root->show();
         QVERIFY(root->close());
