@@ -89,6 +89,7 @@ void Halvoro::open_esc_menu() {
     }
 
     centre_panel(frame);
+    frame->raise();
     frame->show();
 }
 

@@ -1,9 +1,12 @@
 #include "app/halvoro.h"
 
 #include "app/qt_seams.h"
+#include "app/widgets.h"
 #include "loading/music.h"
 
+#include <QEvent>
 #include <QFont>
+#include <QFrame>
 #include <QLabel>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -52,6 +55,7 @@ Halvoro::Halvoro(QWidget* root, Services services)
     need_restart = false;
 
     connect_input_routes();
+    root->installEventFilter(this);
 
     if (counts_as_saved_language(lang))
         show_loading_screen();
@@ -62,6 +66,16 @@ Halvoro::Halvoro(QWidget* root, Services services)
 Halvoro::~Halvoro() {
     for (const Scheduler::Handle handle : live_calls)
         services.scheduler->cancel(handle);
+}
+
+bool Halvoro::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == root && event->type() == QEvent::Resize) {
+        for (QFrame* panel : {lang_frame.data(), menu_frame.data()}) {
+            if (panel)
+                centre_panel(panel);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Halvoro::connect_input_routes() {

@@ -119,6 +119,10 @@ public:
     // Deferred calls not yet run (rings, loading steps, the next level); zero when idle.
     int pending_calls() const { return static_cast<int>(live_calls.size()); }
 
+protected:
+    // Keeps the panels at the window's centre when the window changes size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // After every toggle of the Esc menu; lets the window's owner and tests follow it.
     void menu_toggled(bool open);

@@ -33,7 +33,6 @@ void centre_panel(QWidget* panel) {
     panel->adjustSize();
     const QWidget* window = panel->parentWidget();
     panel->move((window->width() - panel->width()) / 2, (window->height() - panel->height()) / 2);
-    panel->raise();
 }
 
 } // namespace halvoro

@@ -19,6 +19,7 @@ QPushButton* make_button(const QString& text, int chars, const QFont* font = nul
 void dispose_panel(QPointer<QFrame>& panel);
 
 // Sizes `panel` to its contents and puts its centre on the centre of its parent window.
+// A panel is raised above the canvas when it is shown; this keeps its place in the stack.
 void centre_panel(QWidget* panel);
 
 } // namespace halvoro

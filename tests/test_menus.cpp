@@ -64,6 +64,18 @@ private slots:
         QCOMPARE(fixture.game->info_label->text(), QString());
     }
 
+    void panels_stay_at_the_centre_of_a_resized_window() {
+        GameFixture fixture(QByteArray{});
+        fixture.game->toggle_menu();
+        fixture.root->resize(1200, 900);
+        QTRY_COMPARE(fixture.root->size(), QSize(1200, 900));
+        for (QFrame* panel : {fixture.game->lang_frame.data(), fixture.game->menu_frame.data()}) {
+            QVERIFY(qAbs(panel->geometry().center().x() - 600) <= 1);
+            QVERIFY(qAbs(panel->geometry().center().y() - 450) <= 1);
+        }
+        QCOMPARE(fixture.game->canvas->geometry(), QRect(200, 6, 800, 600));
+    }
+
     void choosing_chinese_saves_it_and_shows_the_loading_screen() {
         GameFixture fixture(QByteArray(R"({"lang": "en", "padding": "longer than fourteen"})"));
         QVERIFY(fixture.game->lang_frame.isNull());

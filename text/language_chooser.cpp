@@ -45,6 +45,7 @@ void Halvoro::show_language_selection() {
     add_choice(QStringLiteral("English"), QStringLiteral("en"));
 
     centre_panel(frame);
+    frame->raise();
     frame->show();
 }
 
