@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Remakes the README's screenshots in docs/ from the real game under Xvfb.
+
+Usage: scripts/screenshots.py [path/to/halvoro]   (default: build/halvoro)
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "tests", "real_window"))
+import play_through as pt  # noqa: E402
+
+DOCS = os.path.join(here, "..", "docs")
+WINDOW = "900x720+0+0"
+
+
+def save(screen, name):
+    path = os.path.join(DOCS, name)
+    subprocess.run(["import", "-window", "root", "-crop", WINDOW, "+repage", path],
+                   env=screen.env, check=True)
+    print("saved", os.path.relpath(path))
+
+
+def session(game, lang, shots):
+    work = tempfile.mkdtemp(prefix="halvoro-shots-")
+    if lang:
+        with open(os.path.join(work, "lang.json"), "w") as f:
+            f.write('{"lang": "%s"}' % lang)
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    display = ":" + os.read(read_fd, 32).decode().strip()
+    screen = pt.Screen(display)
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    env.pop("QT_QPA_PLATFORM", None)
+    proc = subprocess.Popen([game], cwd=work, env=env, stdout=subprocess.DEVNULL)
+    try:
+        screen.wait_for_window()
+        shots(screen)
+    finally:
+        proc.kill()
+        xvfb.terminate()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def english(screen):
+    save(screen, "chooser.png")
+    shot = screen.grab()
+    panel = shot.bounds_of(shot.at(300, 360))
+    _, english_button = pt.panel_buttons(shot, panel, shot.at(300, 360), 2)
+    screen.click(*english_button)
+    time.sleep(0.9)
+    save(screen, "loading.png")
+    time.sleep(pt.LOADING_TO_MENU_S)
+    save(screen, "difficulty-en.png")
+    screen.click(pt.CANVAS_X + 400, pt.CANVAS_Y + 300)
+    time.sleep(0.3)
+    save(screen, "level1-en.png")
+    rings = screen.grab().dark_rings()
+    for i, (x, y, _) in enumerate(rings[:-1]):
+        screen.click(x, y, hold=0.1 if i % 2 else 1.0)
+    time.sleep(0.3)
+    # A hover trail, a drag trail, and a ring caught mid-animation.
+    for step in range(20):
+        screen.xdotool("mousemove", 120 + step * 12, 560 - step * 4)
+    x, y, _ = rings[-1]
+    screen.xdotool("mousemove", x, y)
+    screen.xdotool("mousedown", 1)
+    for step in range(16):
+        screen.xdotool("mousemove", x + 30 + step * 10, y + 60 + step * 3)
+    screen.xdotool("mouseup", 1)
+    screen.xdotool("mousemove", x, y)
+    screen.xdotool("mousedown", 1)
+    time.sleep(0.05)
+    save(screen, "play.png")
+    screen.xdotool("mouseup", 1)
+    time.sleep(0.4)
+    screen.key("Escape")
+    save(screen, "esc-menu.png")
+
+
+def chinese(screen):
+    time.sleep(pt.LOADING_TO_MENU_S)
+    save(screen, "difficulty-zh.png")
+    screen.click(pt.CANVAS_X + 400, pt.CANVAS_Y + 300)
+    time.sleep(0.3)
+    save(screen, "level1-zh.png")
+    screen.key("Escape")
+    save(screen, "esc-menu-zh.png")
+
+
+def main():
+    game = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/halvoro")
+    os.makedirs(DOCS, exist_ok=True)
+    session(game, None, english)
+    session(game, "zh", chinese)
+
+
+if __name__ == "__main__":
+    main()
