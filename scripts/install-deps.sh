@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, playing, testing and measuring Halvoro needs.
+#
+# Usage: scripts/install-deps.sh        (as root, or with sudo at hand)
+#
+# When everything is already there it asks dpkg and returns at once, without touching apt, so
+# play.sh and test.sh can call it on every run.
+set -euo pipefail
+
+# One package a line, with what it is for. Recommends are not installed: each package that the
+# project uses is listed here by name, so a minimal machine gets exactly these and their needs.
+packages=(
+    g++                # the compiler
+    cmake              # the build, and ctest for the tests
+    make               # what cmake generates for
+    pkg-config         # finds SDL2 and SDL2_mixer
+    qt6-base-dev       # Qt 6.4 Core, Gui, Widgets and Test (the window, canvas, timers, JSON)
+    qt6-base-private-dev # qpa/qwindowsysteminterface.h: the tests' key and touch input
+    qt6-qpa-plugins    # the xcb platform for the real window, offscreen for the headless tests
+    libsdl2-dev        # the audio output
+    libsdl2-mixer-dev  # the looping music (MP3 through libmpg123)
+    fonts-liberation2  # Liberation Sans, which fontconfig hands out for "Arial"
+    fonts-wqy-microhei # the Traditional Chinese texts
+    libbenchmark-dev   # bench/
+    clang              # the libFuzzer targets need clang++ -fsanitize=fuzzer
+    libclang-rt-14-dev # clang's fuzzer and sanitizer runtimes
+    llvm               # llvm-symbolizer, so sanitizer reports name functions and lines
+    clang-format       # the project's formatting (.clang-format)
+    xvfb               # a virtual X server for the real-window runs and bench/startup.sh
+    xdotool            # real pointer and key input, and waiting for a window to appear
+    imagemagick        # screenshots (import)
+    python3            # the real-window play-through test
+)
+
+# One dpkg-query for all: a package counts only once it is fully unpacked and configured, and
+# one that dpkg has never heard of is not listed at all.
+declare -A status=()
+while read -r name state; do
+    status[$name]=$state
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
+missing=()
+for package in "${packages[@]}"; do
+    [[ ${status[$package]:-} == installed ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+    echo "install-deps: every package is installed"
+    exit 0
+fi
+
+as_root=()
+if ((EUID != 0)); then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "install-deps: missing ${missing[*]}; run this script as root to install them" >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
+
+echo "install-deps: installing ${missing[*]}"
+# apt's and dpkg's progress goes to a log, shown only when something goes wrong.
+log=$(mktemp /tmp/install-deps.XXXXXX.log)
+if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive sh -c '
+        apt-get -o DPkg::Lock::Timeout=300 update -qq &&
+        apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "$@"' \
+        install-deps "${missing[@]}" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "install-deps: apt-get failed (log: $log)" >&2
+    exit 1
+fi
+echo "install-deps: installed ${missing[*]}"
+echo "install-deps: with what they need, $(grep -c '^Setting up ' "$log") packages were set up:"
+sed -n 's/^Setting up \([^ ]*\) .*/  \1/p' "$log"
+rm -f "$log"
