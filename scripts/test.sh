@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and runs every test headless: once in an optimised
+# build with debug information (build/), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), then the fuzz targets for a short while.
+#
+# Usage: scripts/test.sh        (as root on a fresh Debian 12, or anywhere the packages are)
+#
+# HALVORO_BUILD_DIR and HALVORO_ASAN_BUILD_DIR choose other build trees; HALVORO_FUZZ_SECONDS is
+# how long the fuzzing may take (default 30). Exits non-zero on any failure.
+set -euo pipefail
+shopt -s inherit_errexit
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+readonly repo
+cd "$repo"
+readonly build_dir=${HALVORO_BUILD_DIR:-$repo/build}
+readonly asan_dir=${HALVORO_ASAN_BUILD_DIR:-$repo/build-asan}
+readonly jobs=2
+export HALVORO_FUZZ_SECONDS=${HALVORO_FUZZ_SECONDS:-30}
+
+# Every test is headless and silent, whatever the machine has.
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+# Any sanitizer report fails its test: stop at the first error, look for leaks at exit. The
+# suppressions name only system libraries (see the file).
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$repo/tests/lsan.supp:print_suppressions=0
+
+started=$SECONDS
+summaries=()     # ctest's closing lines, printed last
+fuzz_summary=()
+failed=0
+
+step() { echo "== test.sh: $*"; }
+
+# run_ctest NAME DIR: runs the tree's tests, keeps ctest's closing lines for the summary.
+run_ctest() {
+    local name=$1 dir=$2 log=$2/ctest.log status=0
+    step "running the tests in $name"
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs" 2>&1 | tee "$log" ||
+        status=$?
+    summaries+=("== $name" "$(grep -E 'tests passed|tests failed|^Total Test time' "$log" || true)")
+    if ((status != 0)); then
+        failed=1
+        summaries+=("ctest failed in $name (status $status)")
+    fi
+}
+
+step "checking the packages"
+"$repo/scripts/install-deps.sh"
+
+step "building $build_dir (RelWithDebInfo, benchmarks included)"
+cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+    -DHALVORO_BUILD_BENCHMARKS=ON -DHALVORO_SANITIZE=OFF
+cmake --build "$build_dir" -j"$jobs"
+run_ctest build "$build_dir"
+
+step "building $asan_dir (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)"
+cmake -S "$repo" -B "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+    -DHALVORO_BUILD_BENCHMARKS=OFF -DHALVORO_SANITIZE=ON
+cmake --build "$asan_dir" -j"$jobs"
+run_ctest build-asan "$asan_dir"
+
+if [[ -x $repo/scripts/fuzz.sh ]]; then
+    step "fuzzing for ${HALVORO_FUZZ_SECONDS} s"
+    if "$repo/scripts/fuzz.sh"; then
+        fuzz_summary=("== fuzz" "fuzz.sh passed")
+    else
+        fuzz_summary=("== fuzz" "fuzz.sh failed (status $?)")
+        failed=1
+    fi
+fi
+
+step "done in $((SECONDS - started)) s"
+printf '%s\n' "${fuzz_summary[@]}" "${summaries[@]}"
+exit "$failed"
