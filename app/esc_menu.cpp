@@ -79,7 +79,8 @@ void Halvoro::open_esc_menu() {
         layout->addWidget(button, 0, Qt::AlignHCenter);
         return button;
     };
-    add_entry(TextKey::menu_continue, heading_gap_px + entry_gap_px, [this] { toggle_menu(); });
+    QPushButton* first_entry =
+        add_entry(TextKey::menu_continue, heading_gap_px + entry_gap_px, [this] { toggle_menu(); });
     add_entry(TextKey::menu_exit, 2 * entry_gap_px, [this] { root->close(); });
     add_entry(TextKey::menu_change_lang, 2 * entry_gap_px, [this] { change_language(); });
     if (need_restart) {
@@ -91,6 +92,7 @@ void Halvoro::open_esc_menu() {
     centre_panel(frame);
     frame->raise();
     frame->show();
+    first_entry->setFocus(); // Enter continues, Tab walks the entries
 }
 
 void Halvoro::change_language() {

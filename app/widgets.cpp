@@ -10,6 +10,8 @@ QPushButton* make_button(const QString& text, int chars, const QFont* font, QWid
     auto* button = new QPushButton(text, parent);
     if (font)
         button->setFont(*font);
+    // Enter and Return press a focused button too, as they do in any dialog.
+    button->setAutoDefault(true);
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = text;
