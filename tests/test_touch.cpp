@@ -1,0 +1,262 @@
+// A finger on a touch screen plays as a left-button drag: touching down starts the timing, moving
+// draws the drag trail, lifting judges; a touch on a menu button presses that button.
+#include "play/level.h"
+#include "play/presets.h"
+
+#include "game_fixture.h"
+
+#include <QGraphicsEllipseItem>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QPointingDevice>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace halvoro;
+
+namespace {
+
+constexpr std::size_t normal_preset = 1;
+constexpr int hold_ms_long = 1000; // past the 0.85 s threshold of level 1 of "normal"
+constexpr int hold_ms_short = 200;
+constexpr int ring_life_ms = 180;
+
+const QColor web_green(0, 128, 0);
+const QColor web_red(255, 0, 0);
+const QColor hover_dot(0x3b, 0x82, 0xf6);
+const QColor drag_dot(0x10, 0xb9, 0x81);
+
+// Level 1 of "normal" with its five circles far apart, two of them at (150, 150) and (400, 150);
+// the coins alternate, so both kinds are there.
+std::shared_ptr<ScriptedRandom> five_apart() {
+    auto random = std::make_shared<ScriptedRandom>();
+    random->numbers = {150, 150, 400, 150, 650, 150, 150, 450, 650, 450};
+    random->coins = {true, false, true, false, true};
+    return random;
+}
+
+// Writes the preset's level-1 values as its menu button does, and starts play at once.
+void play_normal(Halvoro& game) {
+    const Preset& preset = presets.at(normal_preset);
+    game.difficulty = QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size()));
+    game.base_threshold = preset.base_threshold;
+    game.tolerance = preset.tolerance;
+    game.base_circles = preset.base_circles;
+    game.min_distance = preset.min_distance;
+    game.start_game();
+}
+
+const CircleRecord& first_of_kind(const Halvoro& game, Action action) {
+    const auto it = std::find_if(game.current_circles.begin(), game.current_circles.end(),
+                                 [action](const CircleRecord& c) { return c.action == action; });
+    if (it == game.current_circles.end())
+        qFatal("the scripted level holds no circle of that kind");
+    return *it;
+}
+
+QPoint centre_of(const CircleRecord& circle) {
+    return {circle.x, circle.y};
+}
+
+// Ellipses oldest first: the canvas stacks items by creation.
+QList<QGraphicsEllipseItem*> ellipses(const Canvas& canvas) {
+    QList<QGraphicsEllipseItem*> found;
+    for (QGraphicsItem* item : canvas.scene()->items()) {
+        if (auto* ellipse = qgraphicsitem_cast<QGraphicsEllipseItem*>(item))
+            found << ellipse;
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto* a, const auto* b) { return a->zValue() < b->zValue(); });
+    return found;
+}
+
+// Centres of the trail dots of one colour, oldest first (dots have no outline, so their rect is
+// their box).
+QList<QPointF> dots(const Canvas& canvas, const QColor& colour) {
+    QList<QPointF> centres;
+    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
+        if (item->brush().style() != Qt::NoBrush && item->brush().color() == colour)
+            centres << item->rect().center();
+    }
+    return centres;
+}
+
+// The colour of the unfilled circle of radius 40 around the circle's centre; the outline is drawn
+// inside that box, its pen centred half a pen width in.
+QColor outline_colour(const Canvas& canvas, const CircleRecord& circle) {
+    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
+        const qreal half = item->pen().widthF() / 2;
+        const QRectF box = item->rect().adjusted(-half, -half, half, half);
+        if (item->brush().style() == Qt::NoBrush && box.center() == QPointF(centre_of(circle)) &&
+            qFuzzyCompare(box.width(), 2.0 * circle_radius_px))
+            return item->pen().color();
+    }
+    return {};
+}
+
+// Touch on the canvas's viewport, in canvas pixels, through Qt's whole input path.
+class Finger {
+public:
+    explicit Finger(GameFixture& fixture)
+        : viewport(fixture.game->canvas->viewport()), device(QTest::createTouchDevice()) {}
+
+    QTest::QTouchEventWidgetSequence touch() { return QTest::touchEvent(viewport, device); }
+
+private:
+    QWidget* viewport;
+    QPointingDevice* device; // owned by Qt's device registry for the rest of the run
+};
+
+} // namespace
+
+class TestTouch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void a_touch_plays_as_a_left_button_drag_data() {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<int>("hold_ms");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("long circle held long") << Action::long_press << hold_ms_long << true;
+        QTest::newRow("long circle tapped") << Action::long_press << hold_ms_short << false;
+        QTest::newRow("short circle tapped") << Action::short_press << hold_ms_short << true;
+        QTest::newRow("short circle held long") << Action::short_press << hold_ms_long << false;
+    }
+    void a_touch_plays_as_a_left_button_drag() {
+        QFETCH(Action, action);
+        QFETCH(int, hold_ms);
+        QFETCH(bool, right);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
+        play_normal(*fixture.game);
+        Canvas& canvas = *fixture.game->canvas;
+        const CircleRecord& circle = first_of_kind(*fixture.game, action);
+        const QPoint centre = centre_of(circle);
+        Finger finger(fixture);
+
+        fixture.time->advance(100);
+        finger.touch().press(0, centre);
+        QCOMPARE(circle.pressed_time, 0.1);
+        QCOMPARE(dots(canvas, hover_dot).size(), 0); // a finger does not hover where it lands
+        const QList<QPoint> path{centre + QPoint(3, 1), centre + QPoint(7, 2),
+                                 centre + QPoint(12, 4)};
+        for (const QPoint at : path) {
+            fixture.time->advance(hold_ms / 4);
+            finger.touch().move(0, at);
+        }
+        fixture.time->advance(hold_ms - 3 * (hold_ms / 4));
+        finger.touch().release(0, path.last());
+
+        QVERIFY(circle.done);
+        QCOMPARE(outline_colour(canvas, circle), right ? web_green : web_red);
+        QCOMPARE(dots(canvas, drag_dot), (QList<QPointF>{path[0], path[1], path[2]}));
+        QCOMPARE(dots(canvas, hover_dot).size(), 0);
+        QCOMPARE(fixture.game->current_level, 1);
+    }
+
+    void touch_and_mouse_drags_share_the_drag_trail() {
+        GameFixture fixture;
+        fixture.finish_loading();
+        Finger finger(fixture);
+        fixture.press_at({100, 40});
+        fixture.move_to({104, 40}, Qt::LeftButton);
+        fixture.release_at({104, 40});
+        finger.touch().press(0, QPoint(120, 40));
+        finger.touch().move(0, QPoint(125, 42));
+        finger.touch().release(0, QPoint(125, 42));
+        QCOMPARE(dots(*fixture.game->canvas, drag_dot),
+                 (QList<QPointF>{QPointF(104, 40), QPointF(125, 42)}));
+        QCOMPARE(fixture.game->trails.size(), std::size_t(1));
+        QCOMPARE(fixture.game->trails.begin()->second.size(), std::size_t(2));
+    }
+
+    void a_finger_dragged_off_the_canvas_keeps_its_press_and_reports_outside_positions() {
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
+        play_normal(*fixture.game);
+        const CircleRecord& circle = fixture.game->current_circles.front();
+        QSignalSpy released(fixture.game->canvas, &Canvas::left_released);
+        Finger finger(fixture);
+
+        finger.touch().press(0, centre_of(circle));
+        finger.touch().move(0, QPoint(60, 80));
+        finger.touch().move(0, QPoint(-25, -40));
+        finger.touch().release(0, QPoint(-25, -40));
+
+        QCOMPARE(dots(*fixture.game->canvas, drag_dot),
+                 (QList<QPointF>{QPointF(60, 80), QPointF(-25, -40)}));
+        QCOMPARE(released.size(), 1);
+        QCOMPARE(released.first().first().toPoint(), QPoint(-25, -40));
+        QVERIFY(!circle.done);
+        QCOMPARE(circle.pressed_time, 0.0);
+    }
+
+    void a_touch_on_a_difficulty_button_presses_it_and_reaches_no_canvas_route() {
+        GameFixture fixture;
+        fixture.finish_loading();
+        Canvas* canvas = fixture.game->canvas;
+        QSignalSpy pressed(canvas, &Canvas::left_pressed);
+        QSignalSpy released(canvas, &Canvas::left_released);
+        QSignalSpy moved(canvas, &Canvas::moved);
+        QPushButton* normal = fixture.button_with_text(QStringLiteral("Normal"));
+        QVERIFY(normal);
+        const QPoint centre = normal->graphicsProxyWidget()->sceneBoundingRect().center().toPoint();
+        Finger finger(fixture);
+
+        finger.touch().press(0, centre);
+        finger.touch().release(0, centre);
+
+        QCOMPARE(fixture.game->difficulty, QStringLiteral("normal"));
+        QCOMPARE(fixture.game->current_circles.size(), std::size_t(5));
+        QCOMPARE(pressed.size(), 0);
+        QCOMPARE(released.size(), 0);
+        QCOMPARE(moved.size(), 0);
+    }
+
+    void a_second_finger_is_ignored_while_the_first_plays_the_button() {
+        // The second finger lands on another circle, moves and lifts: it neither presses nor
+        // judges that circle, nor draws. A real screen reports the first finger as stationary.
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
+        play_normal(*fixture.game);
+        Canvas& canvas = *fixture.game->canvas;
+        const CircleRecord& first = fixture.game->current_circles.at(0);
+        const CircleRecord& second = fixture.game->current_circles.at(1);
+        QSignalSpy pressed(&canvas, &Canvas::left_pressed);
+        QSignalSpy released(&canvas, &Canvas::left_released);
+        Finger finger(fixture);
+
+        finger.touch().press(0, centre_of(first));
+        fixture.time->advance(100);
+        finger.touch().stationary(0).press(1, centre_of(second));
+        finger.touch().stationary(0).move(1, centre_of(second) + QPoint(5, 5));
+        finger.touch().move(0, centre_of(first) + QPoint(2, 0)).move(1, centre_of(second));
+        fixture.time->advance(100);
+        finger.touch().stationary(0).release(1, centre_of(second));
+
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(released.size(), 0);
+        QCOMPARE(second.pressed_time, std::nullopt);
+        QVERIFY(!second.done);
+        QCOMPARE(dots(canvas, drag_dot), QList<QPointF>{QPointF(centre_of(first) + QPoint(2, 0))});
+
+        // The first finger lifts while another is still down: that lift is the release.
+        finger.touch().release(0, centre_of(first)).press(2, centre_of(second));
+        QCOMPARE(released.size(), 1);
+        QVERIFY(first.done);
+        finger.touch().move(2, centre_of(second) + QPoint(4, 0));
+        finger.touch().release(2, centre_of(second) + QPoint(4, 0));
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(released.size(), 1);
+        QVERIFY(!second.done);
+        QCOMPARE(dots(canvas, drag_dot).size(), 1);
+
+        // The next touch is a new press.
+        fixture.time->advance(ring_life_ms);
+        finger.touch().press(0, centre_of(second));
+        QCOMPARE(pressed.size(), 2);
+        QCOMPARE(second.pressed_time, fixture.time->now());
+    }
+};
+
+QTEST_MAIN(TestTouch)
+#include "test_touch.moc"
