@@ -30,6 +30,9 @@ packages=(
     xdotool            # real pointer and key input, and waiting for a window to appear
     imagemagick        # screenshots (import)
     python3            # the real-window play-through test
+    dpkg-dev           # dpkg-shlibdeps: the package's library dependencies
+    desktop-file-utils # desktop-file-validate: the package test
+    strace             # the package test: which files the installed game opens
 )
 
 # One dpkg-query for all: a package counts only once it is fully unpacked and configured, and
