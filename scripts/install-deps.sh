@@ -13,6 +13,7 @@ packages=(
     g++                # the compiler
     cmake              # the build, and ctest for the tests
     make               # what cmake generates for
+    ninja-build        # the generator scripts/fuzz.sh uses
     pkg-config         # finds SDL2 and SDL2_mixer
     qt6-base-dev       # Qt 6.4 Core, Gui, Widgets and Test (the window, canvas, timers, JSON)
     qt6-base-private-dev # qpa/qwindowsysteminterface.h: the tests' key and touch input

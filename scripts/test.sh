@@ -6,7 +6,8 @@
 # Usage: scripts/test.sh        (as root on a fresh Debian 12, or anywhere the packages are)
 #
 # HALVORO_BUILD_DIR and HALVORO_ASAN_BUILD_DIR choose other build trees; HALVORO_FUZZ_SECONDS is
-# how long the fuzzing may take (default 30). Exits non-zero on any failure.
+# how long each fuzzing run of scripts/fuzz.sh may take (default 10). Exits non-zero on any
+# failure.
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -16,7 +17,7 @@ cd "$repo"
 readonly build_dir=${HALVORO_BUILD_DIR:-$repo/build}
 readonly asan_dir=${HALVORO_ASAN_BUILD_DIR:-$repo/build-asan}
 readonly jobs=2
-export HALVORO_FUZZ_SECONDS=${HALVORO_FUZZ_SECONDS:-30}
+readonly fuzz_seconds=${HALVORO_FUZZ_SECONDS:-10}
 
 # Every test is headless and silent, whatever the machine has.
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
@@ -62,8 +63,8 @@ cmake --build "$asan_dir" -j"$jobs"
 run_ctest build-asan "$asan_dir"
 
 if [[ -x $repo/scripts/fuzz.sh ]]; then
-    step "fuzzing for ${HALVORO_FUZZ_SECONDS} s"
-    if "$repo/scripts/fuzz.sh"; then
+    step "fuzzing, ${fuzz_seconds} s a run"
+    if "$repo/scripts/fuzz.sh" "$fuzz_seconds"; then
         fuzz_summary=("== fuzz" "fuzz.sh passed")
     else
         fuzz_summary=("== fuzz" "fuzz.sh failed (status $?)")
