@@ -1,0 +1,448 @@
+#include "text/lang_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvoro {
+namespace {
+
+// Unicode's table of well-formed UTF-8 sequences: the range of the lead byte, the range the
+// second byte must lie in, and the sequence's length. Every later byte is a plain continuation.
+struct Utf8Form {
+    unsigned char lead_min;
+    unsigned char lead_max;
+    unsigned char second_min;
+    unsigned char second_max;
+    int length;
+};
+constexpr std::array<Utf8Form, 8> utf8_forms{{
+    {0xC2, 0xDF, 0x80, 0xBF, 2},
+    {0xE0, 0xE0, 0xA0, 0xBF, 3}, // no overlong forms
+    {0xE1, 0xEC, 0x80, 0xBF, 3},
+    {0xED, 0xED, 0x80, 0x9F, 3}, // no surrogates
+    {0xEE, 0xEF, 0x80, 0xBF, 3},
+    {0xF0, 0xF0, 0x90, 0xBF, 4}, // no overlong forms
+    {0xF1, 0xF3, 0x80, 0xBF, 4},
+    {0xF4, 0xF4, 0x80, 0x8F, 4}, // nothing above U+10FFFF
+}};
+constexpr unsigned char ascii_end = 0x80;
+constexpr unsigned char continuation_min = 0x80;
+constexpr unsigned char continuation_max = 0xBF;
+
+// Checked apart from the JSON: Qt's reader only looks at the strings it decodes.
+bool is_valid_utf8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p != end) {
+        if (*p < ascii_end) {
+            ++p;
+            continue;
+        }
+        const Utf8Form* form = nullptr;
+        for (const Utf8Form& candidate : utf8_forms) {
+            if (*p >= candidate.lead_min && *p <= candidate.lead_max)
+                form = &candidate;
+        }
+        if (form == nullptr || end - p < form->length)
+            return false;
+        if (p[1] < form->second_min || p[1] > form->second_max)
+            return false;
+        for (int i = 2; i < form->length; ++i) {
+            if (p[i] < continuation_min || p[i] > continuation_max)
+                return false;
+        }
+        p += form->length;
+    }
+    return true;
+}
+
+constexpr unsigned char first_unescaped = 0x20; // control characters must be escaped in strings
+constexpr std::string_view simple_escapes = "\"\\/bfnrt";
+constexpr int unicode_escape_digits = 4;
+constexpr std::string_view number_characters = "0123456789+-.eE";
+
+bool is_json_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_hex_digit(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A strict JSON scanner that only finds where the top-level "lang" member's value lies. Qt's
+// reader is too lenient to judge validity (it takes a byte order mark, raw control characters in
+// strings, ".5", "1." and unknown escapes) and too limited to read every valid text (1024 levels of
+// nesting, numbers beyond the double range), so it is only given the value found here.
+// Iterative, with one byte of stack per open bracket: linear in time and memory.
+class LangScanner {
+public:
+    explicit LangScanner(QByteArrayView text) : text(text) {}
+
+    // The text of the last top-level member "lang"'s value, when the whole text is one valid
+    // JSON object; no value otherwise.
+    std::optional<QByteArrayView> last_lang_value();
+
+private:
+    bool at_end() const { return pos == text.size(); }
+    bool eat(char c) {
+        if (at_end() || text[pos] != c)
+            return false;
+        ++pos;
+        return true;
+    }
+    void skip_space() {
+        while (!at_end() && is_json_space(text[pos]))
+            ++pos;
+    }
+    bool scan_digits() {
+        const qsizetype start = pos;
+        while (!at_end() && is_digit(text[pos]))
+            ++pos;
+        return pos != start;
+    }
+    bool scan_word(QByteArrayView word) {
+        if (!text.sliced(pos).startsWith(word))
+            return false;
+        pos += word.size();
+        return true;
+    }
+    bool scan_string();
+    bool scan_number();
+    bool scan_scalar();
+    bool names_lang(QByteArrayView quoted_name) const;
+
+    QByteArrayView text;
+    qsizetype pos = 0;
+};
+
+bool LangScanner::scan_string() {
+    if (!eat('"'))
+        return false;
+    while (!at_end()) {
+        const char c = text[pos++];
+        if (c == '"')
+            return true;
+        if (static_cast<unsigned char>(c) < first_unescaped)
+            return false;
+        if (c != '\\')
+            continue;
+        if (at_end())
+            return false;
+        const char escape = text[pos++];
+        if (escape == 'u') {
+            for (int i = 0; i < unicode_escape_digits; ++i) {
+                if (at_end() || !is_hex_digit(text[pos++]))
+                    return false;
+            }
+        } else if (simple_escapes.find(escape) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool LangScanner::scan_number() {
+    eat('-');
+    if (!eat('0') && !scan_digits())
+        return false;
+    if (eat('.') && !scan_digits())
+        return false;
+    if (eat('e') || eat('E')) {
+        if (!eat('+'))
+            eat('-');
+        if (!scan_digits())
+            return false;
+    }
+    return true;
+}
+
+bool LangScanner::scan_scalar() {
+    if (at_end())
+        return false;
+    switch (text[pos]) {
+    case '"':
+        return scan_string();
+    case 't':
+        return scan_word("true");
+    case 'f':
+        return scan_word("false");
+    case 'n':
+        return scan_word("null");
+    default:
+        return scan_number();
+    }
+}
+
+QJsonValue read_with_qt(QByteArrayView value);
+
+bool LangScanner::names_lang(QByteArrayView quoted_name) const {
+    if (!quoted_name.contains('\\'))
+        return quoted_name == "\"lang\"";
+    return read_with_qt(quoted_name).toString() == u"lang";
+}
+
+std::optional<QByteArrayView> LangScanner::last_lang_value() {
+    skip_space();
+    if (!eat('{'))
+        return {}; // not an object, whether valid JSON or not: no value either way
+    enum class Want { member_or_end, member, value_or_end, value, comma_or_end };
+    Want want = Want::member_or_end;
+    std::vector<char> closers{'}'}; // the closing bracket of every open array and object
+    std::optional<QByteArrayView> lang;
+    qsizetype lang_start = -1; // where the value of a top-level "lang" being read begins
+
+    const auto value_ended = [&] {
+        if (closers.size() == 1 && lang_start >= 0) {
+            lang = text.sliced(lang_start, pos - lang_start);
+            lang_start = -1;
+        }
+        want = Want::comma_or_end;
+    };
+    const auto close = [&](char closer) {
+        if (!eat(closer))
+            return false;
+        closers.pop_back();
+        value_ended();
+        return true;
+    };
+
+    for (;;) {
+        skip_space();
+        switch (want) {
+        case Want::member_or_end:
+            if (close('}'))
+                break;
+            [[fallthrough]];
+        case Want::member: {
+            const qsizetype name_start = pos;
+            if (!scan_string())
+                return {};
+            const bool is_lang =
+                closers.size() == 1 && names_lang(text.sliced(name_start, pos - name_start));
+            skip_space();
+            if (!eat(':'))
+                return {};
+            skip_space();
+            if (is_lang)
+                lang_start = pos;
+            want = Want::value;
+            break;
+        }
+        case Want::value_or_end:
+            if (close(']'))
+                break;
+            [[fallthrough]];
+        case Want::value:
+            if (eat('{')) {
+                closers.push_back('}');
+                want = Want::member_or_end;
+            } else if (eat('[')) {
+                closers.push_back(']');
+                want = Want::value_or_end;
+            } else if (scan_scalar()) {
+                value_ended();
+            } else {
+                return {};
+            }
+            break;
+        case Want::comma_or_end:
+            if (closers.empty())
+                return at_end() ? lang : std::nullopt;
+            if (eat(','))
+                want = closers.back() == '}' ? Want::member : Want::value;
+            else if (!close(closers.back()))
+                return {};
+            break;
+        }
+    }
+}
+
+bool mantissa_is_zero(QByteArrayView number) {
+    for (const char c : number) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c >= '1' && c <= '9')
+            return false;
+    }
+    return true;
+}
+
+// Appends `number`, a valid JSON number, in a form Qt's reader takes. Qt refuses numbers beyond
+// the double range, so those become the nearest double that keeps their sign and whether they are
+// zero. strtod_l with the C locale, because plain strtod follows the program's locale (a decimal
+// comma would stop it at the point).
+void append_readable_number(std::string& out, QByteArrayView number) {
+    static const locale_t c_numbers = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+    const std::string terminated(number.data(), number.size());
+    const double value = strtod_l(terminated.c_str(), nullptr, c_numbers);
+    const bool too_large = std::isinf(value);
+    const bool too_small = value == 0 && !mantissa_is_zero(number);
+    if (!too_large && !too_small) {
+        out += terminated;
+        return;
+    }
+    const double nearest = std::copysign(too_large ? std::numeric_limits<double>::max()
+                                                   : std::numeric_limits<double>::denorm_min(),
+                                         value);
+    out +=
+        QByteArray::number(nearest, 'g', std::numeric_limits<double>::max_digits10).toStdString();
+}
+
+qsizetype number_end(QByteArrayView json, qsizetype start) {
+    qsizetype end = start;
+    while (end < json.size() && number_characters.find(json[end]) != std::string_view::npos)
+        ++end;
+    return end;
+}
+
+// `value` is valid JSON. Qt's reader takes only arrays and objects at the top, so the value goes
+// into a one-element array, with its levels below kept_nesting_levels cut down to null and its
+// numbers made readable.
+QByteArray wrapped_for_qt(QByteArrayView value) {
+    std::string out; // appends inline, unlike QByteArray
+    out.reserve(value.size() + 2);
+    out += '[';
+    qsizetype depth = 0; // arrays and objects open around the current byte
+    bool in_string = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        const bool cut = depth > kept_nesting_levels;
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '-' || is_digit(c)) {
+            const qsizetype end = number_end(value, i);
+            if (!cut)
+                append_readable_number(out, value.sliced(i, end - i));
+            i = end - 1;
+            continue;
+        } else if (c == '[' || c == '{') {
+            if (++depth == kept_nesting_levels + 1) {
+                out += "null";
+                continue;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+        if (!cut)
+            out += c;
+    }
+    out += ']';
+    return QByteArray::fromStdString(out);
+}
+
+QJsonValue read_with_qt(QByteArrayView value) {
+    return QJsonDocument::fromJson(wrapped_for_qt(value)).array().at(0);
+}
+
+} // namespace
+
+SavedLang parse_saved_lang(QByteArrayView bytes) {
+    if (!is_valid_utf8(bytes))
+        return {};
+    const std::optional<QByteArrayView> lang = LangScanner(bytes).last_lang_value();
+    if (!lang)
+        return {};
+    QJsonValue value = read_with_qt(*lang);
+    // Qt should take everything the scanner took, numbers and nesting made readable; the fuzzer
+    // builds with QT_FORCE_ASSERTS to hold it to that.
+    Q_ASSERT(!value.isUndefined());
+    if (value.isUndefined())
+        return {};
+    return value;
+}
+
+SavedLang load_lang() {
+    // isFile() follows links and is false for directories, pipes and devices: a pipe would block
+    // the start, a device might never end.
+    const QFileInfo info(QString::fromLatin1(LANG_FILE));
+    if (!info.isFile())
+        return {};
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // One byte more than allowed tells a file that is too large, even one still growing.
+    const QByteArray bytes = file.read(max_lang_file_bytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > max_lang_file_bytes)
+        return {};
+    return parse_saved_lang(bytes);
+}
+
+bool counts_as_saved_language(const SavedLang& saved) {
+    if (!saved)
+        return false;
+    switch (saved->type()) {
+    case QJsonValue::Bool:
+        return saved->toBool();
+    case QJsonValue::Double:
+        return saved->toDouble() != 0;
+    case QJsonValue::String:
+        return !saved->toString().isEmpty();
+    case QJsonValue::Array:
+        return !saved->toArray().isEmpty();
+    case QJsonValue::Object:
+        return !saved->toObject().isEmpty();
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return false;
+    }
+    return false;
+}
+
+std::optional<QString> saved_language_code(const SavedLang& saved) {
+    constexpr std::array<QStringView, 2> codes{u"en", u"zh"};
+    if (!saved || !saved->isString())
+        return {};
+    const QString text = saved->toString();
+    for (const QStringView code : codes) {
+        if (text == code)
+            return text;
+    }
+    return {};
+}
+
+QByteArray lang_file_content(QStringView code) {
+    // Qt's compact form has no space after the colon, so only the quoting is left to Qt.
+    const QByteArray quoted =
+        QJsonDocument(QJsonArray{code.toString()}).toJson(QJsonDocument::Compact);
+    return "{\"lang\": " + quoted.sliced(1, quoted.size() - 2) + '}';
+}
+
+bool save_lang(const QString& lang) {
+    // QSaveFile writes a temporary file beside the final one and renames it into place only when
+    // all went well. It resolves symbolic links itself, dangling ones too, and writes the final
+    // target; a link loop has no target and is replaced by a plain file.
+    QSaveFile file(QString::fromLatin1(LANG_FILE));
+    // Unbuffered, because a buffered QSaveFile (Qt 6.4) commits a write that the disk cut short as
+    // if it were whole; this way the short count shows here.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray content = lang_file_content(lang);
+    if (file.write(content) != content.size())
+        return false; // dropped uncommitted, QSaveFile removes the temporary file
+    return file.commit();
+}
+
+} // namespace halvoro
