@@ -160,8 +160,13 @@ int restart_child(const QString& own_file) {
     QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
     if (!game->restart_button)
         return 5;
+    // Connected after the game's own handler, so it runs only once the restart has returned.
+    int returned_from_restart = 0;
+    QObject::connect(game->restart_button, &QPushButton::clicked,
+                     [&returned_from_restart] { ++returned_from_restart; });
     click(*root, game->restart_button);
-    say(QStringLiteral("child: still here, menu open %1, restart entry %2")
+    say(QStringLiteral("child: still here after %1 restart, menu open %2, restart entry %3")
+            .arg(returned_from_restart)
             .arg(game->menu_open)
             .arg(!game->restart_button.isNull()));
     Robot robot(*game, [&time](int ms) { time->advance(ms); });
@@ -483,9 +488,9 @@ private slots:
         QCOMPARE(run.exit_status, QProcess::NormalExit);
         QCOMPARE(run.exit_code, 0);
         QVERIFY(!QFileInfo::exists(copy));
-        QVERIFY2(
-            run.said.contains(QStringLiteral("child: still here, menu open 1, restart entry 1")),
-            qPrintable(run.said.join(u'\n')));
+        QVERIFY2(run.said.contains(QStringLiteral(
+                     "child: still here after 1 restart, menu open 1, restart entry 1")),
+                 qPrintable(run.said.join(u'\n')));
         QVERIFY(run.said.contains(QStringLiteral("child: Level 1 | Circles: 4 | Long press: 0.80s "
                                                  "±0.30s")));
         QCOMPARE(run.out, QByteArray());
