@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 
 namespace halvoro {
 
@@ -79,6 +80,12 @@ long resident_kb() {
     return -1;
 }
 
+// What the heap holds in use, apart from what the allocator keeps in reserve: resident memory
+// that grows while this stays flat is the allocator's, not a leak.
+long heap_in_use_kb() {
+    return static_cast<long>(mallinfo2().uordblks / 1024);
+}
+
 int entries_in(const QString& dir) {
     return static_cast<int>(
         QDir(dir)
@@ -90,6 +97,8 @@ struct Figures {
     long rss_first_level_kb = -1;
     long rss_end_kb = -1;
     long rss_most_kb = 0;
+    long heap_first_level_kb = -1;
+    long heap_end_kb = -1;
     int most_items = 0;
     int most_pending = 0;
     int most_fds = 0;
@@ -179,9 +188,9 @@ void Session::sample() {
     figures.least_fds = std::min(figures.least_fds, fds);
     figures.most_threads = std::max(figures.most_threads, threads);
     samples << QString::number(clock.elapsed() / 1000.0, 'f', 1) << '\t' << game.current_level
-            << '\t' << figures.levels << '\t' << rss << '\t' << game.canvas->item_count() << '\t'
-            << game.pending_calls() << '\t' << fds << '\t' << threads << '\t' << pumped << '\t'
-            << robot.presses() << '\n';
+            << '\t' << figures.levels << '\t' << rss << '\t' << heap_in_use_kb() << '\t'
+            << game.canvas->item_count() << '\t' << game.pending_calls() << '\t' << fds << '\t'
+            << threads << '\t' << pumped << '\t' << robot.presses() << '\n';
     samples.flush();
 }
 
@@ -189,7 +198,8 @@ int Session::run(int difficulty, double seconds, int motions_per_second_, int wr
                  double sample_seconds) {
     motions_per_second = motions_per_second_;
     clock.start();
-    samples << "seconds\tlevel\tlevels_done\trss_kb\titems\tpending_calls\tfds\tthreads\tmotions"
+    samples << "seconds\tlevel\tlevels_done\trss_kb\theap_kb\titems\tpending_"
+               "calls\tfds\tthreads\tmotions"
                "\tpresses\n";
     if (!reach_difficulty_menu() || !robot.choose_difficulty(difficulty)) {
         std::fprintf(stderr, "robot_player: the difficulty menu never came up\n");
@@ -232,8 +242,10 @@ int Session::run(int difficulty, double seconds, int motions_per_second_, int wr
         if (game.current_level != level + 1 || game.level_phase != LevelPhase::complete_pending)
             ++figures.level_jumps;
         ++figures.levels;
-        if (figures.levels == 1)
+        if (figures.levels == 1) {
             figures.rss_first_level_kb = resident_kb();
+            figures.heap_first_level_kb = heap_in_use_kb();
+        }
         const int first_id = circles.front().id;
         const bool next_level_came = wait_until(
             [&] {
@@ -250,17 +262,20 @@ int Session::run(int difficulty, double seconds, int motions_per_second_, int wr
     sample_timer.stop();
     sample();
     figures.rss_end_kb = resident_kb();
+    figures.heap_end_kb = heap_in_use_kb();
 
     const double elapsed_s = clock.elapsed() / 1000.0;
     std::printf("seconds=%.1f\nlevels=%d\nlevel=%d\nmotions=%lld\nmotions_per_second=%.0f\n"
                 "presses=%lld\nrss_first_level_kb=%ld\nrss_end_kb=%ld\nrss_most_kb=%ld\n"
+                "heap_first_level_kb=%ld\nheap_end_kb=%ld\n"
                 "most_items=%d\nmost_pending_calls=%d\nleast_fds=%d\nmost_fds=%d\n"
                 "most_threads=%d\nbound_breaches=%d\nlevel_jumps=%d\nmisjudged=%d\n"
                 "stuck_levels=%d\n",
                 elapsed_s, figures.levels, game.current_level, pumped, pumped / elapsed_s,
                 robot.presses(), figures.rss_first_level_kb, figures.rss_end_kb,
-                figures.rss_most_kb, figures.most_items, figures.most_pending, figures.least_fds,
-                figures.most_fds, figures.most_threads, figures.bound_breaches, figures.level_jumps,
+                figures.rss_most_kb, figures.heap_first_level_kb, figures.heap_end_kb,
+                figures.most_items, figures.most_pending, figures.least_fds, figures.most_fds,
+                figures.most_threads, figures.bound_breaches, figures.level_jumps,
                 figures.misjudged, figures.stuck_levels);
     std::fflush(stdout);
     const bool sound = figures.bound_breaches == 0 && figures.level_jumps == 0 &&
