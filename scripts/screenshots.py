@@ -56,7 +56,7 @@ def english(screen):
     screen.click(*english_button)
     time.sleep(0.9)
     save(screen, "loading.png")
-    time.sleep(pt.LOADING_TO_MENU_S)
+    time.sleep(4.5)  # bar and hold
     save(screen, "difficulty-en.png")
     screen.click(pt.CANVAS_X + 400, pt.CANVAS_Y + 300)
     time.sleep(0.3)
@@ -85,7 +85,7 @@ def english(screen):
 
 
 def chinese(screen):
-    time.sleep(pt.LOADING_TO_MENU_S)
+    time.sleep(4.5)  # bar and hold
     save(screen, "difficulty-zh.png")
     screen.click(pt.CANVAS_X + 400, pt.CANVAS_Y + 300)
     time.sleep(0.3)

@@ -21,11 +21,26 @@ WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
 GREEN = (0, 128, 0)
 RED = (255, 0, 0)
-LOADING_TO_MENU_S = 4.5  # 1.5 s of bar, 2 s of hold, and room for a loaded machine
+LOADING_TO_MENU_S = 20  # 1.5 s of bar and 2 s of hold, with room for a loaded machine
+
+
+BAR_FILL = (0x4a, 0x90, 0xe2)
+POLL_S = 0.1
 
 
 class Failure(Exception):
     pass
+
+
+def wait_until(predicate, what, timeout=15):
+    """Polls until `predicate` holds; a busy machine may be slow, but not this slow."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            print("ok:", what, flush=True)
+            return
+        time.sleep(POLL_S)
+    raise Failure(what)
 
 
 def check(condition, what):
@@ -66,7 +81,18 @@ class Screen:
                              env=self.env, capture_output=True, text=True).stdout
         return out.split()
 
-    def wait_for_window(self, timeout=10):
+    def wait_for(self, state, what, timeout=15):
+        """Polls the screen until `state(shot)` holds; gives that shot."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            shot = self.grab()
+            if state(shot):
+                print("ok:", what, flush=True)
+                return shot
+            time.sleep(POLL_S)
+        raise Failure(what)
+
+    def wait_for_window(self, timeout=30):
         deadline = time.time() + timeout
         while time.time() < deadline:
             if self.windows():
@@ -159,6 +185,8 @@ def open_menu(screen):
     """Presses Escape over a still screen; the menu panel's bounds and the shot showing it."""
     before = screen.grab()
     screen.key("Escape")
+    screen.wait_for(lambda shot: opened_panel(before, shot) is not None, "Escape opens a panel")
+    time.sleep(0.2)  # let the panel finish painting
     after = screen.grab()
     return opened_panel(before, after), after
 
@@ -188,104 +216,110 @@ def main():
     display_fd_r, display_fd_w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_fd_w), "-screen", "0",
                              f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
-                            pass_fds=(display_fd_w,), stderr=subprocess.DEVNULL)
+                            pass_fds=(display_fd_w,),
+                            stderr=open(os.path.join(work, "xvfb.log"), "wb"))
     os.close(display_fd_w)
     display = ":" + os.read(display_fd_r, 32).decode().strip()
     screen = Screen(display)
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     env.pop("QT_QPA_PLATFORM", None)
-    proc = subprocess.Popen([game], cwd=work, env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
+    log = open(os.path.join(work, "game.log"), "wb")
+    proc = subprocess.Popen([game], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+    def saved():
+        try:
+            with open(os.path.join(work, "lang.json"), "rb") as f:
+                return f.read()
+        except OSError:
+            return None
+
+    def command_line():
+        with open(f"/proc/{proc.pid}/cmdline", "rb") as f:
+            return f.read().split(b"\0")[:-1]
+
+    def chooser_up(shot):
+        return shot.at(300, 360) not in (WHITE, BLACK) and not shot.dark_rings()
+
+    def loading_up(shot):
+        return shot.at(300, 360) not in (WHITE, BLACK) and \
+            shot.bounds_of(BAR_FILL, 140, 280, 760, 330) is not None
+
+    def difficulty_up(shot):
+        # Three buttons, 100 px apart, on a white canvas: white between them and beside them.
+        x = CANVAS_X + 400 - 70
+        return all(shot.at(x, CANVAS_Y + y) != WHITE for y in (200, 300, 400)) and \
+            all(shot.at(x, CANVAS_Y + y) == WHITE for y in (150, 250, 350, 450)) and \
+            shot.at(CANVAS_X + 20, CANVAS_Y + 300) == WHITE
+
+    def choose(button_index, expected_bytes, what):
+        shot = screen.wait_for(chooser_up, "the chooser is up")
+        panel = shot.bounds_of(shot.at(300, 360))
+        buttons = panel_buttons(shot, panel, shot.at(300, 360), 2)
+        screen.click(*buttons[button_index])
+        wait_until(lambda: saved() == expected_bytes, what)
+
     try:
         screen.wait_for_window()
         first_fds = open_fds(proc.pid)
 
-        shot = screen.grab()
-        chooser = shot.bounds_of(shot.at(300, 360))
-        check(chooser is not None and shot.at(300, 360) != WHITE,
-              "first run: the chooser panel stands at the window's centre")
-        chinese, english = panel_buttons(shot, chooser, shot.at(300, 360), 2)
-        screen.click(*english)
-        check(open(os.path.join(work, "lang.json"), "rb").read() == b'{"lang": "en"}',
-              "choosing English saves exactly the English setting")
-        time.sleep(0.5)
-        shot = screen.grab()
-        check(shot.at(300, 360) != WHITE and shot.bounds_of((0x4a, 0x90, 0xe2)) is not None,
-              "the loading screen shows its picture and a filling bar")
-        time.sleep(LOADING_TO_MENU_S)
-
-        shot = screen.grab()
-        check(shot.at(CANVAS_X + 400 - 70, CANVAS_Y + 300) != WHITE and
-              shot.at(CANVAS_X + 20, CANVAS_Y + 300) == WHITE,
-              "the difficulty menu's buttons stand on a white canvas")
+        choose(1, b'{"lang": "en"}', "first run: choosing English saves exactly that setting")
+        screen.wait_for(loading_up, "the loading screen shows its picture and a filling bar")
+        screen.wait_for(difficulty_up, "the difficulty menu's buttons stand on a white canvas",
+                        LOADING_TO_MENU_S)
         screen.click(CANVAS_X + 400, CANVAS_Y + 300)  # Normal
-        time.sleep(0.3)
-        rings = screen.grab().dark_rings()
-        check(len(rings) == 5, "level 1 of Normal shows five circles")
-
-        x, y, top = rings[0]
+        shot = screen.wait_for(lambda shot: len(shot.dark_rings()) == 5,
+                               "level 1 of Normal shows five circles")
+        x, y, top = shot.dark_rings()[0]
         screen.click(x, y, hold=0.1)
-        time.sleep(0.4)  # past the shrinking ring
-        shot = screen.grab()
-        outline = shot.at(x, top + 1)
-        check(outline in (GREEN, RED), f"the pressed circle is judged green or red ({outline})")
+        screen.wait_for(lambda shot: shot.at(x, top + 1) in (GREEN, RED),
+                        "the pressed circle is judged green or red")
 
+        time.sleep(0.3)  # past the shrinking ring, so that the screen stands still
         menu, shot = open_menu(screen)
-        check(menu is not None and shot.at(menu[0] + 2, menu[1] + 2) == BLACK,
-              "Escape opens the black menu panel")
+        check(shot.at(menu[0] + 2, menu[1] + 2) == BLACK, "Escape opens the black menu panel")
         # English was chosen in this run, so the menu offers the restart below the three others.
         _, _, change, _ = panel_buttons(shot, menu, BLACK, 4)
         screen.click(*change)
-        time.sleep(0.3)
-        shot = screen.grab()
-        chooser = shot.bounds_of(shot.at(300, 360))
-        check(shot.at(300, 360) != BLACK and not shot.dark_rings(),
-              "change of language: the menu and the level are gone, the chooser is up")
-        chinese, english = panel_buttons(shot, chooser, shot.at(300, 360), 2)
-        screen.click(*chinese)
-        check(open(os.path.join(work, "lang.json"), "rb").read() == b'{"lang": "zh"}',
-              "choosing 中文 saves exactly the Chinese setting")
+        choose(0, b'{"lang": "zh"}', "change of language, then 中文 saves exactly that setting")
 
-        for restart in range(3):
-            time.sleep(LOADING_TO_MENU_S)
+        for restart in range(1, 4):
+            screen.wait_for(difficulty_up, "the Chinese run reaches its difficulty menu",
+                            LOADING_TO_MENU_S)
             menu, shot = open_menu(screen)
             *_, restart_entry = panel_buttons(shot, menu, BLACK, 4)
             screen.click(*restart_entry)
-            time.sleep(0.5)
+            wait_until(lambda: len(command_line()) == restart + 1,
+                       f"restart {restart}: the new run's command line has one more element")
             screen.wait_for_window()
-            check(proc.poll() is None, f"restart {restart + 1}: the game runs on")
-            check(len(screen.windows()) == 1, f"restart {restart + 1}: one window on screen")
-            shot = screen.grab()
-            check(shot.at(300, 360) != WHITE and shot.at(300, 360) != BLACK,
-                  f"restart {restart + 1}: the new run starts on the loading screen, no chooser")
+            check(proc.poll() is None, f"restart {restart}: the game runs on in the same process")
+            screen.wait_for(loading_up, f"restart {restart}: the new run starts on the loading "
+                                        "screen, without the chooser")
+            check(len(screen.windows()) == 1, f"restart {restart}: one window on screen")
             fds = open_fds(proc.pid)
-            check(fds <= first_fds, f"restart {restart + 1}: {fds} open files, "
+            check(fds <= first_fds, f"restart {restart}: {fds} open files, "
                                     f"no more than the first run's {first_fds}")
-            cmdline = open(f"/proc/{proc.pid}/cmdline", "rb").read().split(b"\0")[:-1]
-            check(len(cmdline) == restart + 2, f"restart {restart + 1}: the command line grew by "
-                                               f"one element ({len(cmdline)})")
-            if restart < 2:
+            if restart < 3:
                 # Another choice in the chooser, so that the menu offers the restart again.
-                time.sleep(LOADING_TO_MENU_S)
+                screen.wait_for(difficulty_up, "the restarted run reaches its difficulty menu",
+                                LOADING_TO_MENU_S)
                 menu, shot = open_menu(screen)
                 *_, change = panel_buttons(shot, menu, BLACK, 3)
                 screen.click(*change)
-                time.sleep(0.3)
-                shot = screen.grab()
-                chinese, _ = panel_buttons(shot, shot.bounds_of(shot.at(300, 360)),
-                                           shot.at(300, 360), 2)
-                screen.click(*chinese)
+                choose(0, b'{"lang": "zh"}', "中文 chosen again")
 
-        time.sleep(LOADING_TO_MENU_S)
-        shot = screen.grab()
-        check(shot.at(CANVAS_X + 400 - 70, CANVAS_Y + 300) != WHITE,
-              "the restarted run reaches its difficulty menu")
-        check(open(os.path.join(work, "lang.json"), "rb").read() == b'{"lang": "zh"}',
-              "the setting still holds Chinese")
+        screen.wait_for(difficulty_up, "the last run reaches its difficulty menu",
+                        LOADING_TO_MENU_S)
+        check(saved() == b'{"lang": "zh"}', "the setting still holds Chinese")
         print("1 passed, 0 failed")
         return 0
     except Failure as failure:
         print("FAILED:", failure, file=sys.stderr)
+        if proc.poll() is not None:
+            print("the game ended with status", proc.returncode, file=sys.stderr)
+            with open(os.path.join(work, "xvfb.log"), "rb") as f:
+                sys.stderr.write("X server: " + f.read().decode(errors="replace")[-2000:])
+        log.flush()
+        with open(os.path.join(work, "game.log"), "rb") as f:
+            sys.stderr.write(f.read().decode(errors="replace")[-3000:])
         subprocess.run(["import", "-window", "root", os.path.join(work, "failure.png")],
                        env=screen.env)
         print("screen saved to", os.path.join(work, "failure.png"), file=sys.stderr)
