@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 using namespace halvoro;
 
@@ -99,14 +100,14 @@ QColor outline_colour(const Canvas& canvas, const CircleRecord& circle) {
 // Touch on the canvas's viewport, in canvas pixels, through Qt's whole input path.
 class Finger {
 public:
-    explicit Finger(GameFixture& fixture)
-        : viewport(fixture.game->canvas->viewport()), device(QTest::createTouchDevice()) {}
+    Finger(GameFixture& fixture, QPointingDevice* device)
+        : viewport(fixture.game->canvas->viewport()), device(device) {}
 
     QTest::QTouchEventWidgetSequence touch() { return QTest::touchEvent(viewport, device); }
 
 private:
     QWidget* viewport;
-    QPointingDevice* device; // owned by Qt's device registry for the rest of the run
+    QPointingDevice* device;
 };
 
 } // namespace
@@ -114,7 +115,13 @@ private:
 class TestTouch : public QObject {
     Q_OBJECT
 
+    // One touch screen for the whole run, as Qt's registry of devices expects.
+    std::unique_ptr<QPointingDevice> screen;
+
 private slots:
+    void initTestCase() { screen.reset(QTest::createTouchDevice()); }
+    void cleanupTestCase() { screen.reset(); }
+
     void a_touch_plays_as_a_left_button_drag_data() {
         QTest::addColumn<Action>("action");
         QTest::addColumn<int>("hold_ms");
@@ -133,7 +140,7 @@ private slots:
         Canvas& canvas = *fixture.game->canvas;
         const CircleRecord& circle = first_of_kind(*fixture.game, action);
         const QPoint centre = centre_of(circle);
-        Finger finger(fixture);
+        Finger finger(fixture, screen.get());
 
         fixture.time->advance(100);
         finger.touch().press(0, centre);
@@ -158,7 +165,7 @@ private slots:
     void touch_and_mouse_drags_share_the_drag_trail() {
         GameFixture fixture;
         fixture.finish_loading();
-        Finger finger(fixture);
+        Finger finger(fixture, screen.get());
         fixture.press_at({100, 40});
         fixture.move_to({104, 40}, Qt::LeftButton);
         fixture.release_at({104, 40});
@@ -176,7 +183,7 @@ private slots:
         play_normal(*fixture.game);
         const CircleRecord& circle = fixture.game->current_circles.front();
         QSignalSpy released(fixture.game->canvas, &Canvas::left_released);
-        Finger finger(fixture);
+        Finger finger(fixture, screen.get());
 
         finger.touch().press(0, centre_of(circle));
         finger.touch().move(0, QPoint(60, 80));
@@ -201,7 +208,7 @@ private slots:
         QPushButton* normal = fixture.button_with_text(QStringLiteral("Normal"));
         QVERIFY(normal);
         const QPoint centre = normal->graphicsProxyWidget()->sceneBoundingRect().center().toPoint();
-        Finger finger(fixture);
+        Finger finger(fixture, screen.get());
 
         finger.touch().press(0, centre);
         finger.touch().release(0, centre);
@@ -223,7 +230,7 @@ private slots:
         const CircleRecord& second = fixture.game->current_circles.at(1);
         QSignalSpy pressed(&canvas, &Canvas::left_pressed);
         QSignalSpy released(&canvas, &Canvas::left_released);
-        Finger finger(fixture);
+        Finger finger(fixture, screen.get());
 
         finger.touch().press(0, centre_of(first));
         fixture.time->advance(100);
