@@ -1,0 +1,307 @@
+// A pen on a graphics tablet plays as a left-button drag: touching down starts the timing, moving
+// in contact draws the drag trail, lifting judges; a pen hovering above the surface draws the hover
+// trail. Tablet events enter where a tablet driver's would, at the window system's door.
+//
+// The canvas takes no tablet events: Qt turns each unaccepted one into the mouse event a left
+// button would make (Qt::AA_SynthesizeMouseForUnhandledTabletEvents). The desktop platforms (X11
+// with XInput 2, Wayland, Windows, macOS) all leave that to Qt; the headless one claims to make
+// mouse events itself and makes none, so these tests put Qt in charge as a desktop platform does.
+#include "play/level.h"
+#include "play/presets.h"
+
+#include "game_fixture.h"
+
+#include <QGraphicsEllipseItem>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QPointingDevice>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtGui/private/qhighdpiscaling_p.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace halvoro;
+
+namespace {
+
+constexpr std::size_t normal_preset = 1;
+constexpr qint64 pen_id = 0x7e57;
+constexpr qreal contact_pressure = 0.6;
+// Window-system timestamps between two pen events: far enough apart that two taps on one spot are
+// never taken for a double click.
+constexpr ulong event_gap_ms = 1000;
+
+const QColor web_green(0, 128, 0);
+const QColor web_red(255, 0, 0);
+const QColor hover_dot(0x3b, 0x82, 0xf6);
+const QColor drag_dot(0x10, 0xb9, 0x81);
+
+// Level 1 of "normal" with its five circles far apart; the coins alternate, so both kinds are
+// there.
+std::shared_ptr<ScriptedRandom> five_apart() {
+    auto random = std::make_shared<ScriptedRandom>();
+    random->numbers = {150, 150, 400, 150, 650, 150, 150, 450, 650, 450};
+    random->coins = {true, false, true, false, true};
+    return random;
+}
+
+// Writes the preset's level-1 values as its menu button does, and starts play at once.
+void play_normal(Halvoro& game) {
+    const Preset& preset = presets.at(normal_preset);
+    game.difficulty = QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size()));
+    game.base_threshold = preset.base_threshold;
+    game.tolerance = preset.tolerance;
+    game.base_circles = preset.base_circles;
+    game.min_distance = preset.min_distance;
+    game.start_game();
+}
+
+const CircleRecord& first_of_kind(const Halvoro& game, Action action) {
+    const auto it = std::find_if(game.current_circles.begin(), game.current_circles.end(),
+                                 [action](const CircleRecord& c) { return c.action == action; });
+    if (it == game.current_circles.end())
+        qFatal("the scripted level holds no circle of that kind");
+    return *it;
+}
+
+QPoint centre_of(const CircleRecord& circle) {
+    return {circle.x, circle.y};
+}
+
+// Ellipses oldest first: the canvas stacks items by creation.
+QList<QGraphicsEllipseItem*> ellipses(const Canvas& canvas) {
+    QList<QGraphicsEllipseItem*> found;
+    for (QGraphicsItem* item : canvas.scene()->items()) {
+        if (auto* ellipse = qgraphicsitem_cast<QGraphicsEllipseItem*>(item))
+            found << ellipse;
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto* a, const auto* b) { return a->zValue() < b->zValue(); });
+    return found;
+}
+
+// Centres of the trail dots of one colour, oldest first (dots have no outline, so their rect is
+// their box).
+QList<QPointF> dots(const Canvas& canvas, const QColor& colour) {
+    QList<QPointF> centres;
+    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
+        if (item->brush().style() != Qt::NoBrush && item->brush().color() == colour)
+            centres << item->rect().center();
+    }
+    return centres;
+}
+
+// The colour of the unfilled circle of radius 40 around the circle's centre; the outline is drawn
+// inside that box, its pen centred half a pen width in.
+QColor outline_colour(const Canvas& canvas, const CircleRecord& circle) {
+    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
+        const qreal half = item->pen().widthF() / 2;
+        const QRectF box = item->rect().adjusted(-half, -half, half, half);
+        if (item->brush().style() == Qt::NoBrush && box.center() == QPointF(centre_of(circle)) &&
+            qFuzzyCompare(box.width(), 2.0 * circle_radius_px))
+            return item->pen().color();
+    }
+    return {};
+}
+
+// A pen over the game's window, placed in canvas pixels. Each event goes through the window
+// system's queue, so Qt decides what becomes of it: a tablet event, and a mouse event made from
+// it if the tablet event is left unaccepted.
+class Pen {
+public:
+    Pen(GameFixture& fixture, const QPointingDevice* device)
+        : window(fixture.root->windowHandle()), root(fixture.root.get()),
+          viewport(fixture.game->canvas->viewport()), device(device) {}
+
+    void hover(QPoint pos) { send(pos, Qt::NoButton, 0); }
+    void press(QPoint pos) { send(pos, Qt::LeftButton, contact_pressure); }
+    void move(QPoint pos) { send(pos, Qt::LeftButton, contact_pressure); }
+    void lift(QPoint pos) { send(pos, Qt::NoButton, 0); }
+
+private:
+    void send(QPoint canvas_pos, Qt::MouseButtons buttons, qreal pressure) {
+        // Window-system positions are in the screen's own pixels.
+        const QPoint local = viewport->mapTo(root, canvas_pos);
+        const QPointF native_local = QHighDpi::toNativeLocalPosition(QPointF(local), window);
+        const QPointF native_global =
+            QHighDpi::toNativeGlobalPosition(QPointF(root->mapToGlobal(local)), window);
+        timestamp += event_gap_ms;
+        QWindowSystemInterface::handleTabletEvent(window, timestamp, device, native_local,
+                                                  native_global, buttons, pressure, 0, 0, 0, 0, 0);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        QCoreApplication::processEvents();
+    }
+
+    QWindow* window;
+    QWidget* root;
+    QWidget* viewport;
+    const QPointingDevice* device;
+    ulong timestamp = 0;
+};
+
+} // namespace
+
+class TestPen : public QObject {
+    Q_OBJECT
+
+    // One pen for the whole run, registered with Qt's list of devices as a tablet driver's is.
+    std::unique_ptr<QPointingDevice> stylus;
+    bool platform_made_mouse = QWindowSystemInterfacePrivate::TabletEvent::platformSynthesizesMouse;
+
+private slots:
+    void initTestCase() {
+        stylus = std::make_unique<QPointingDevice>(
+            QStringLiteral("test pen"), pen_id, QInputDevice::DeviceType::Stylus,
+            QPointingDevice::PointerType::Pen,
+            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
+                QInputDevice::Capability::Hover,
+            1, 2, QString(), QPointingDeviceUniqueId::fromNumericId(pen_id));
+        QWindowSystemInterface::registerInputDevice(stylus.get());
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_SynthesizeMouseForUnhandledTabletEvents));
+        QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(false);
+    }
+    void cleanupTestCase() {
+        QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(
+            platform_made_mouse);
+        stylus.reset();
+    }
+
+    void a_pen_stroke_is_timed_and_judged_like_a_mouse_drag_data() {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<int>("hold_ms");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("short held 0.84 s") << Action::short_press << 840 << true;
+        QTest::newRow("short held 0.85 s") << Action::short_press << 850 << false;
+        QTest::newRow("long held 0.84 s") << Action::long_press << 840 << false;
+        QTest::newRow("long held 0.85 s") << Action::long_press << 850 << true;
+    }
+    void a_pen_stroke_is_timed_and_judged_like_a_mouse_drag() {
+        // Holds are differences of seconds in double precision; starting at virtual time zero,
+        // 850 ms comes out as exactly the 0.85 s threshold.
+        QFETCH(Action, action);
+        QFETCH(int, hold_ms);
+        QFETCH(bool, right);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
+        play_normal(*fixture.game);
+        QCOMPARE(fixture.game->min_longpress_time, 0.85);
+        const Canvas& canvas = *fixture.game->canvas;
+        const CircleRecord& circle = first_of_kind(*fixture.game, action);
+        const QPoint centre = centre_of(circle);
+        QSignalSpy pressed(&canvas, &Canvas::left_pressed);
+        QSignalSpy released(&canvas, &Canvas::left_released);
+        Pen pen(fixture, stylus.get());
+
+        // A pen comes down from where it hovered.
+        const QPoint approach = centre - QPoint(20, 10);
+        pen.hover(approach);
+        pen.hover(centre);
+        pen.press(centre);
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(pressed.first().first().toPoint(), centre);
+        QCOMPARE(circle.pressed_time, 0.0);
+        const QList<QPoint> path{centre + QPoint(3, 1), centre + QPoint(7, 2),
+                                 centre + QPoint(12, 4)};
+        for (const QPoint at : path) {
+            fixture.time->advance(hold_ms / 4);
+            pen.move(at);
+        }
+        fixture.time->advance(hold_ms - 3 * (hold_ms / 4));
+        QVERIFY(!circle.done); // nothing is judged while the pen stays down
+        pen.lift(path.last());
+
+        QCOMPARE(released.size(), 1);
+        QCOMPARE(released.first().first().toPoint(), path.last());
+        QVERIFY(circle.done);
+        QCOMPARE(outline_colour(canvas, circle), right ? web_green : web_red);
+        QCOMPARE(dots(canvas, drag_dot), (QList<QPointF>{path[0], path[1], path[2]}));
+        QCOMPARE(dots(canvas, hover_dot), (QList<QPointF>{approach, centre}));
+        QCOMPARE(fixture.game->current_level, 1);
+    }
+
+    void a_hovering_pen_draws_the_hover_trail_and_times_nothing() {
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
+        play_normal(*fixture.game);
+        const Canvas& canvas = *fixture.game->canvas;
+        const CircleRecord& circle = fixture.game->current_circles.front();
+        QSignalSpy pressed(&canvas, &Canvas::left_pressed);
+        Pen pen(fixture, stylus.get());
+
+        const QList<QPoint> path{centre_of(circle) + QPoint(-30, 0), centre_of(circle),
+                                 centre_of(circle) + QPoint(30, 5)};
+        for (const QPoint at : path)
+            pen.hover(at);
+
+        QCOMPARE(dots(canvas, hover_dot), (QList<QPointF>{path[0], path[1], path[2]}));
+        QCOMPARE(dots(canvas, drag_dot).size(), 0);
+        QCOMPARE(pressed.size(), 0);
+        QCOMPARE(circle.pressed_time, std::nullopt);
+        QCOMPARE(fixture.game->trails.count(QStringLiteral("mouse")), std::size_t(1));
+        QCOMPARE(fixture.game->trails.count(QStringLiteral("touch0")), std::size_t(0));
+    }
+
+    void pen_and_mouse_drags_share_the_drag_trail() {
+        GameFixture fixture;
+        fixture.finish_loading();
+        Pen pen(fixture, stylus.get());
+        fixture.press_at({100, 40});
+        fixture.move_to({104, 40}, Qt::LeftButton);
+        fixture.release_at({104, 40});
+        pen.hover({120, 40});
+        pen.press({120, 40});
+        pen.move({125, 42});
+        pen.lift({125, 42});
+        QCOMPARE(dots(*fixture.game->canvas, drag_dot),
+                 (QList<QPointF>{QPointF(104, 40), QPointF(125, 42)}));
+        QCOMPARE(fixture.game->trails.count(QStringLiteral("touch0")), std::size_t(1));
+        QCOMPARE(fixture.game->trails.at(QStringLiteral("touch0")).size(), std::size_t(2));
+    }
+
+    void a_pen_dragged_off_the_canvas_keeps_its_press_and_reports_outside_positions() {
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
+        play_normal(*fixture.game);
+        const CircleRecord& circle = fixture.game->current_circles.front();
+        QSignalSpy released(fixture.game->canvas, &Canvas::left_released);
+        Pen pen(fixture, stylus.get());
+
+        pen.hover(centre_of(circle));
+        pen.press(centre_of(circle));
+        pen.move({60, 80});
+        pen.move({-25, -4});
+        pen.lift({-25, -4});
+
+        QCOMPARE(dots(*fixture.game->canvas, drag_dot),
+                 (QList<QPointF>{QPointF(60, 80), QPointF(-25, -4)}));
+        QCOMPARE(released.size(), 1);
+        QCOMPARE(released.first().first().toPoint(), QPoint(-25, -4));
+        QVERIFY(!circle.done);
+        QCOMPARE(circle.pressed_time, 0.0);
+    }
+
+    void a_pen_tap_on_a_difficulty_button_presses_it_and_reaches_no_canvas_route() {
+        GameFixture fixture;
+        fixture.finish_loading();
+        QPushButton* normal = fixture.button_with_text(QStringLiteral("Normal"));
+        QVERIFY(normal);
+        QSignalSpy pressed(fixture.game->canvas, &Canvas::left_pressed);
+        QSignalSpy released(fixture.game->canvas, &Canvas::left_released);
+        const QPoint on_button =
+            normal->graphicsProxyWidget()->sceneBoundingRect().center().toPoint();
+        Pen pen(fixture, stylus.get());
+
+        pen.hover(on_button);
+        pen.press(on_button);
+        pen.lift(on_button);
+
+        QCOMPARE(pressed.size(), 0);
+        QCOMPARE(released.size(), 0);
+        QCOMPARE(fixture.game->difficulty, QStringLiteral("normal"));
+        QVERIFY(!fixture.game->current_circles.empty());
+    }
+};
+
+QTEST_MAIN(TestPen)
+#include "test_pen.moc"
