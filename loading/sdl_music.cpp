@@ -11,6 +11,8 @@ namespace halvoro {
 namespace {
 
 constexpr int loop_forever = -1;
+// Samples per mixing chunk: SDL_mixer's customary size, about 46 ms at its default 44.1 kHz.
+constexpr int output_chunk_samples = 2048;
 
 class SdlMusic final : public Music {
 public:
@@ -20,7 +22,8 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return;
-        Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048);
+        Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS,
+                      output_chunk_samples);
     }
 
     std::optional<std::string> play_looping(const QString& path, int volume) override {
