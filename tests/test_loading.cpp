@@ -146,7 +146,12 @@ constexpr QSize large_picture_size(1000, 700);
 }
 
 QList<QGraphicsItem*> items_bottom_up(const Halvoro& game) {
-    return game.canvas->scene()->items(Qt::AscendingOrder);
+    // The scene keeps no stacking order without an index; z is the creation order.
+    QList<QGraphicsItem*> items = game.canvas->scene()->items();
+    std::sort(items.begin(), items.end(), [](const QGraphicsItem* a, const QGraphicsItem* b) {
+        return a->zValue() < b->zValue();
+    });
+    return items;
 }
 
 template <typename Item> QList<Item*> items_of(const Halvoro& game) {
