@@ -355,14 +355,17 @@ void Canvas::focusInEvent(QFocusEvent* event) {
         event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     if (!tabbed || scene()->focusItem())
         return;
-    const auto order =
-        event->reason() == Qt::TabFocusReason ? Qt::AscendingOrder : Qt::DescendingOrder;
-    for (QGraphicsItem* item : scene()->items(order)) {
-        if (QGraphicsProxyWidget* proxy = proxy_of(item)) {
-            proxy->setFocus(event->reason());
-            return;
-        }
+    // Without an index the scene lists items as they were added, whatever order is asked for:
+    // the stacking (creation) order is the items' z.
+    QGraphicsProxyWidget* target = nullptr;
+    const bool forwards = event->reason() == Qt::TabFocusReason;
+    for (QGraphicsItem* item : scene()->items()) {
+        QGraphicsProxyWidget* proxy = proxy_of(item);
+        if (proxy && (!target || (proxy->zValue() < target->zValue()) == forwards))
+            target = proxy;
     }
+    if (target)
+        target->setFocus(event->reason());
 }
 
 void Canvas::wheelEvent(QWheelEvent* event) {

@@ -56,6 +56,10 @@ QList<QPushButton*> GameFixture::canvas_buttons() const {
         if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item))
             buttons << qobject_cast<QPushButton*>(proxy->widget());
     }
+    // The scene keeps no stacking order without an index; z is the creation order.
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) {
+        return a->graphicsProxyWidget()->zValue() < b->graphicsProxyWidget()->zValue();
+    });
     return buttons;
 }
 

@@ -87,11 +87,16 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(buttons[0]->hasFocus());
         QTest::keyClick(fixture.root.get(), Qt::Key_Escape);
-
         QTest::keyClick(fixture.game->canvas, Qt::Key_Tab);
         QVERIFY(buttons[1]->hasFocus());
-        QTest::keyClick(fixture.game->canvas, Qt::Key_Return);
-        QCOMPARE(fixture.game->difficulty, QStringLiteral("normal"));
+
+        // Backwards from the menu's first entry, the canvas hands the focus to its last button.
+        fixture.game->canvas->scene()->setFocusItem(nullptr);
+        QTest::keyClick(fixture.root.get(), Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(buttons[2]->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(fixture.game->difficulty, QStringLiteral("hard"));
         QCOMPARE(fixture.game->level_phase, LevelPhase::in_play);
     }
 

@@ -25,6 +25,9 @@ template <typename Item> QList<Item*> items_of(const Halvoro& game) {
         if (auto* typed = dynamic_cast<Item*>(item))
             found << typed;
     }
+    // The scene keeps no stacking order without an index; z is the creation order.
+    std::sort(found.begin(), found.end(),
+              [](const Item* a, const Item* b) { return a->zValue() < b->zValue(); });
     return found;
 }
 
