@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -66,20 +67,22 @@ bool write_file(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The largest size an ID3v2 tag can claim.
+constexpr quint32 slow_tag_bytes = (1u << 28) - 1;
+
 // An MP3 whose leading tag claims 256 MB: the library reads through all of it before the first
 // frame, which holds the worker in the load for a long while. The file is sparse, so it costs
 // next to no disk.
 bool write_slow_music(const QString& path) {
-    constexpr quint32 tag_bytes = (1u << 28) - 1;
     QFile music(game_music);
     QFile file(path);
     if (!music.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly))
         return false;
     QByteArray header("ID3\x04\x00\x00", 6);
     for (const int shift : {21, 14, 7, 0}) // a "syncsafe" size: seven bits to a byte
-        header.append(static_cast<char>((tag_bytes >> shift) & 0x7fu));
+        header.append(static_cast<char>((slow_tag_bytes >> shift) & 0x7fu));
     const QByteArray frames = music.readAll();
-    return file.write(header) == header.size() && file.seek(header.size() + tag_bytes) &&
+    return file.write(header) == header.size() && file.seek(header.size() + slow_tag_bytes) &&
            file.write(frames) == frames.size();
 }
 
@@ -134,8 +137,31 @@ public:
     bool audio_open() const {
         return !thread_names().filter(QRegularExpression(QStringLiteral("^SDLAudio"))).isEmpty();
     }
-    // The main thread and the worker carry the program's name; Qt's and SDL's threads their own.
-    qsizetype game_threads() const { return thread_names().count(QStringLiteral("halvoro")); }
+    // Where the game stands in its music file: the offset of the descriptor it holds open on it,
+    // or -1 while it holds none. The library reads the slow file's tag in one go, so the offset
+    // stays short of the tag's end for as long as the load lasts.
+    qint64 music_offset() const {
+        const QString music =
+            QFileInfo(beside.filePath(QStringLiteral("bgm.mp3"))).canonicalFilePath();
+        const QString process_dir = QStringLiteral("/proc/%1/").arg(process.processId());
+        const QDir fds(process_dir + QStringLiteral("fd"));
+        for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() != music)
+                continue;
+            QFile info(process_dir + QStringLiteral("fdinfo/") + fd);
+            if (!info.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : info.readAll().split('\n')) {
+                if (line.startsWith("pos:"))
+                    return line.mid(4).trimmed().toLongLong();
+            }
+        }
+        return -1;
+    }
+    bool inside_the_slow_load() const {
+        const qint64 offset = music_offset();
+        return offset >= 0 && offset < slow_tag_bytes;
+    }
 
     // Whether `field` ("SigCgt" or "SigIgn") of the process's status holds `signal`.
     bool signal_in(const char* field, int signal) const {
@@ -192,15 +218,15 @@ void reach(GameRun& run, Moment moment) {
     QTRY_VERIFY_WITH_TIMEOUT(run.audio_open(), reach_patience_ms);
     switch (moment) {
     case Moment::bar:
-        QCOMPARE(run.game_threads(), 1);
+        QCOMPARE(run.music_offset(), -1); // the worker has not yet begun
         return;
     case Moment::music_load:
-        QTRY_COMPARE_WITH_TIMEOUT(run.game_threads(), 2, reach_patience_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(run.inside_the_slow_load(), reach_patience_ms);
         return;
     case Moment::worker_sleep:
+        // Written at the end of the music's start, right before the worker's sleep.
         QTRY_VERIFY_WITH_TIMEOUT(run.printed().endsWith('\n'), reach_patience_ms);
         QVERIFY(run.printed().startsWith(QByteArray("播放音樂失敗: ")));
-        QCOMPARE(run.game_threads(), 2);
         return;
     }
 }
@@ -366,13 +392,16 @@ private slots:
         platform.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         platform.insert(QStringLiteral("DISPLAY"), x.name);
         GameRun run(moment, platform);
-        reach(run, moment);
+        reach(run, Moment::bar);
         if (QTest::currentTestFailed())
             return;
         Window window = 0;
         QTRY_VERIFY_WITH_TIMEOUT((window = x.game_window()) != 0, reach_patience_ms);
-        if (moment == Moment::music_load)
-            QCOMPARE(run.game_threads(), 2); // still loading: the window came up long before
+        if (moment != Moment::bar) {
+            reach(run, moment);
+            if (QTest::currentTestFailed())
+                return;
+        }
         QElapsedTimer took;
         took.start();
         x.close(window);
