@@ -20,8 +20,10 @@ const QString background_file = QStringLiteral("GAMEjpg.png");
 const QString music_file = QStringLiteral("bgm.mp3");
 
 QImage read_background(const QString& path) {
+    // The limit is Qt's one setting for every reader in the process; the background is the only
+    // picture this game reads.
+    QImageReader::setAllocationLimit(background_allocation_limit_mb);
     QImageReader reader(path, "png");
-    reader.setAllocationLimit(background_allocation_limit_mb);
     return reader.read();
 }
 
