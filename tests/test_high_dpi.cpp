@@ -5,6 +5,7 @@
 #include "play/presets.h"
 
 #include "game_fixture.h"
+#include "scene_probe.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPixmapItem>
@@ -20,10 +21,10 @@
 #include <memory>
 
 using namespace halvoro;
+using namespace halvoro::probe;
 
 namespace {
 
-constexpr std::size_t normal_preset = 1;
 constexpr QPoint first_circle{150, 150};
 constexpr int dark_grey_max = 64;
 constexpr int light_grey_min = 224;
@@ -36,22 +37,11 @@ qreal expected_scale() {
     return ok ? scale : 1.0;
 }
 
-std::shared_ptr<ScriptedRandom> five_apart() {
+std::shared_ptr<ScriptedRandom> five_around_first() {
     auto random = std::make_shared<ScriptedRandom>();
     random->numbers = {first_circle.x(), first_circle.y(), 400, 150, 650, 150, 150, 450, 650, 450};
     random->coins = {true, false, true, false, true};
     return random;
-}
-
-// Writes the preset's level-1 values as its menu button does, and starts play at once.
-void play_normal(Halvoro& game) {
-    const Preset& preset = presets.at(normal_preset);
-    game.difficulty = QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size()));
-    game.base_threshold = preset.base_threshold;
-    game.tolerance = preset.tolerance;
-    game.base_circles = preset.base_circles;
-    game.min_distance = preset.min_distance;
-    game.start_game();
 }
 
 // The device pixel that shows the canvas point `at`.
@@ -140,8 +130,9 @@ private slots:
     void a_press_at_a_circles_edge_is_judged_in_canvas_pixels() {
         QFETCH(QPoint, offset);
         QFETCH(bool, hit);
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
-        play_normal(*fixture.game);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
+                            five_around_first());
+        play_preset(*fixture.game, normal_preset);
         const CircleRecord& circle = fixture.game->current_circles.front();
         QCOMPARE(QPoint(circle.x, circle.y), first_circle);
         Canvas& canvas = *fixture.game->canvas;
@@ -159,8 +150,9 @@ private slots:
 
     void outlines_and_texts_are_drawn_at_the_devices_resolution() {
         const qreal scale = expected_scale();
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
-        play_normal(*fixture.game);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
+                            five_around_first());
+        play_preset(*fixture.game, normal_preset);
         Canvas& canvas = *fixture.game->canvas;
         const Bounds box{500, 250, 600, 300};
         canvas.create_rectangle(box, QStringLiteral("black"), QString(), 1);

@@ -10,6 +10,7 @@
 #include "play/presets.h"
 
 #include "game_fixture.h"
+#include "scene_probe.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsProxyWidget>
@@ -25,88 +26,15 @@
 #include <memory>
 
 using namespace halvoro;
+using namespace halvoro::probe;
 
 namespace {
 
-constexpr std::size_t normal_preset = 1;
 constexpr qint64 pen_id = 0x7e57;
 constexpr qreal contact_pressure = 0.6;
 // Window-system timestamps between two pen events: far enough apart that two taps on one spot are
 // never taken for a double click.
 constexpr ulong event_gap_ms = 1000;
-
-const QColor web_green(0, 128, 0);
-const QColor web_red(255, 0, 0);
-const QColor hover_dot(0x3b, 0x82, 0xf6);
-const QColor drag_dot(0x10, 0xb9, 0x81);
-
-// Level 1 of "normal" with its five circles far apart; the coins alternate, so both kinds are
-// there.
-std::shared_ptr<ScriptedRandom> five_apart() {
-    auto random = std::make_shared<ScriptedRandom>();
-    random->numbers = {150, 150, 400, 150, 650, 150, 150, 450, 650, 450};
-    random->coins = {true, false, true, false, true};
-    return random;
-}
-
-// Writes the preset's level-1 values as its menu button does, and starts play at once.
-void play_normal(Halvoro& game) {
-    const Preset& preset = presets.at(normal_preset);
-    game.difficulty = QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size()));
-    game.base_threshold = preset.base_threshold;
-    game.tolerance = preset.tolerance;
-    game.base_circles = preset.base_circles;
-    game.min_distance = preset.min_distance;
-    game.start_game();
-}
-
-const CircleRecord& first_of_kind(const Halvoro& game, Action action) {
-    const auto it = std::find_if(game.current_circles.begin(), game.current_circles.end(),
-                                 [action](const CircleRecord& c) { return c.action == action; });
-    if (it == game.current_circles.end())
-        qFatal("the scripted level holds no circle of that kind");
-    return *it;
-}
-
-QPoint centre_of(const CircleRecord& circle) {
-    return {circle.x, circle.y};
-}
-
-// Ellipses oldest first: the canvas stacks items by creation.
-QList<QGraphicsEllipseItem*> ellipses(const Canvas& canvas) {
-    QList<QGraphicsEllipseItem*> found;
-    for (QGraphicsItem* item : canvas.scene()->items()) {
-        if (auto* ellipse = qgraphicsitem_cast<QGraphicsEllipseItem*>(item))
-            found << ellipse;
-    }
-    std::sort(found.begin(), found.end(),
-              [](const auto* a, const auto* b) { return a->zValue() < b->zValue(); });
-    return found;
-}
-
-// Centres of the trail dots of one colour, oldest first (dots have no outline, so their rect is
-// their box).
-QList<QPointF> dots(const Canvas& canvas, const QColor& colour) {
-    QList<QPointF> centres;
-    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
-        if (item->brush().style() != Qt::NoBrush && item->brush().color() == colour)
-            centres << item->rect().center();
-    }
-    return centres;
-}
-
-// The colour of the unfilled circle of radius 40 around the circle's centre; the outline is drawn
-// inside that box, its pen centred half a pen width in.
-QColor outline_colour(const Canvas& canvas, const CircleRecord& circle) {
-    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
-        const qreal half = item->pen().widthF() / 2;
-        const QRectF box = item->rect().adjusted(-half, -half, half, half);
-        if (item->brush().style() == Qt::NoBrush && box.center() == QPointF(centre_of(circle)) &&
-            qFuzzyCompare(box.width(), 2.0 * circle_radius_px))
-            return item->pen().color();
-    }
-    return {};
-}
 
 // A pen over the game's window, placed in canvas pixels. Each event goes through the window
 // system's queue, so Qt decides what becomes of it: a tablet event, and a mouse event made from
@@ -185,8 +113,9 @@ private slots:
         QFETCH(Action, action);
         QFETCH(int, hold_ms);
         QFETCH(bool, right);
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
-        play_normal(*fixture.game);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
+                            levels_of({five_apart}));
+        play_preset(*fixture.game, normal_preset);
         QCOMPARE(fixture.game->min_longpress_time, 0.85);
         const Canvas& canvas = *fixture.game->canvas;
         const CircleRecord& circle = first_of_kind(*fixture.game, action);
@@ -223,8 +152,9 @@ private slots:
     }
 
     void a_hovering_pen_draws_the_hover_trail_and_times_nothing() {
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
-        play_normal(*fixture.game);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
+                            levels_of({five_apart}));
+        play_preset(*fixture.game, normal_preset);
         const Canvas& canvas = *fixture.game->canvas;
         const CircleRecord& circle = fixture.game->current_circles.front();
         QSignalSpy pressed(&canvas, &Canvas::left_pressed);
@@ -261,8 +191,9 @@ private slots:
     }
 
     void a_pen_dragged_off_the_canvas_keeps_its_press_and_reports_outside_positions() {
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
-        play_normal(*fixture.game);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
+                            levels_of({five_apart}));
+        play_preset(*fixture.game, normal_preset);
         const CircleRecord& circle = fixture.game->current_circles.front();
         QSignalSpy released(fixture.game->canvas, &Canvas::left_released);
         Pen pen(fixture, stylus.get());

@@ -4,6 +4,7 @@
 #include "play/presets.h"
 
 #include "game_fixture.h"
+#include "scene_probe.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
@@ -17,153 +18,20 @@
 #include <cmath>
 
 using namespace halvoro;
+using namespace halvoro::probe;
 
 namespace {
 
-constexpr std::size_t normal_preset = 1;
-constexpr std::size_t hard_preset = 2;
 constexpr int next_level_pause_ms = 800;
 constexpr int ring_step_ms = 18;
 constexpr int ring_life_ms = 180; // ten resizes and the deletion, 18 ms apart
-constexpr double geometry_tolerance_px = 1e-6;
 
-const QColor web_green(0, 128, 0);
-const QColor web_red(255, 0, 0);
 const QColor press_ring(0xef, 0x44, 0x44);
 const QColor right_ring(0x16, 0xa3, 0x4a);
-const QColor hover_dot(0x3b, 0x82, 0xf6);
-const QColor drag_dot(0x10, 0xb9, 0x81);
 
-struct Spot {
-    int x;
-    int y;
-};
-
-// Lines up the draws of whole levels, each spot accepted where it lies. The coins alternate so that
-// every level holds circles of both kinds; tests read each circle's kind from its record.
-std::shared_ptr<ScriptedRandom> levels_of(std::initializer_list<std::vector<Spot>> levels) {
-    auto random = std::make_shared<ScriptedRandom>();
-    bool coin = true;
-    for (const auto& level : levels) {
-        for (const Spot& spot : level) {
-            random->numbers.push_back(spot.x);
-            random->numbers.push_back(spot.y);
-            random->coins.push_back(std::exchange(coin, !coin));
-        }
-    }
-    return random;
-}
-
-// Five circles of level 1 of "normal", far apart.
-const std::vector<Spot> five_apart{{150, 150}, {400, 150}, {650, 150}, {150, 450}, {650, 450}};
 // Six circles of level 2 of "normal", the first in the middle of the canvas.
 const std::vector<Spot> six_apart{{400, 300}, {150, 150}, {650, 150},
                                   {150, 450}, {650, 450}, {400, 500}};
-
-// Writes a preset's level-1 values as its menu button does, and starts play at once.
-void play_preset(Halvoro& game, std::size_t index) {
-    const Preset& preset = presets.at(index);
-    game.difficulty = QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size()));
-    game.base_threshold = preset.base_threshold;
-    game.tolerance = preset.tolerance;
-    game.base_circles = preset.base_circles;
-    game.min_distance = preset.min_distance;
-    game.start_game();
-}
-
-QPoint centre_of(const CircleRecord& circle) {
-    return {circle.x, circle.y};
-}
-
-// The box an ellipse is drawn in: the canvas insets the path by half the pen.
-QRectF drawn_box(const QGraphicsEllipseItem* item) {
-    const qreal half = item->pen().style() == Qt::NoPen ? 0 : item->pen().widthF() / 2;
-    return item->rect().adjusted(-half, -half, half, half).translated(item->pos());
-}
-
-// Oldest first. The scene's own ordering is not to be trusted without an index, but the canvas
-// stacks items by creation, so their z values tell their age.
-QList<QGraphicsEllipseItem*> ellipses(const Canvas& canvas) {
-    QList<QGraphicsEllipseItem*> found;
-    for (QGraphicsItem* item : canvas.scene()->items()) {
-        if (auto* ellipse = qgraphicsitem_cast<QGraphicsEllipseItem*>(item))
-            found << ellipse;
-    }
-    std::sort(found.begin(), found.end(),
-              [](const auto* a, const auto* b) { return a->zValue() < b->zValue(); });
-    return found;
-}
-
-bool near(double a, double b) {
-    return std::abs(a - b) < geometry_tolerance_px;
-}
-
-bool centred_on(const QRectF& box, QPointF centre) {
-    return near(box.center().x(), centre.x()) && near(box.center().y(), centre.y());
-}
-
-// The unfilled ellipse of radius 40 around a circle's centre: its outline.
-QGraphicsEllipseItem* outline_of(const Canvas& canvas, const CircleRecord& circle) {
-    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
-        const QRectF box = drawn_box(item);
-        if (item->brush().style() == Qt::NoBrush && centred_on(box, centre_of(circle)) &&
-            near(box.width(), 2 * circle_radius_px))
-            return item;
-    }
-    return nullptr;
-}
-
-// The outline's colour; an invalid colour when the outline is gone.
-QColor outline_colour(const Canvas& canvas, const CircleRecord& circle) {
-    const QGraphicsEllipseItem* outline = outline_of(canvas, circle);
-    return outline ? outline->pen().color() : QColor();
-}
-
-QGraphicsSimpleTextItem* label_of(const Canvas& canvas, const CircleRecord& circle) {
-    for (QGraphicsItem* item : canvas.scene()->items()) {
-        auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item);
-        if (text && centred_on(text->sceneBoundingRect(), centre_of(circle)))
-            return text;
-    }
-    return nullptr;
-}
-
-struct Ring {
-    double radius;
-    double width;
-    QColor colour;
-};
-
-// Unfilled ellipses centred on `centre` other than a circle's outline, oldest first.
-QList<Ring> rings_around(const Canvas& canvas, QPoint centre) {
-    QList<Ring> rings;
-    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
-        const QRectF box = drawn_box(item);
-        if (item->brush().style() != Qt::NoBrush || !centred_on(box, centre) ||
-            near(box.width(), 2 * circle_radius_px))
-            continue;
-        rings << Ring{box.width() / 2, item->pen().widthF(), item->pen().color()};
-    }
-    return rings;
-}
-
-// Trail dots of one colour, oldest first, by their centres.
-QList<QPointF> dots(const Canvas& canvas, const QColor& colour) {
-    QList<QPointF> centres;
-    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
-        if (item->brush().style() != Qt::NoBrush && item->brush().color() == colour)
-            centres << drawn_box(item).center();
-    }
-    return centres;
-}
-
-const CircleRecord& first_of_kind(const Halvoro& game, Action action) {
-    const auto it = std::find_if(game.current_circles.begin(), game.current_circles.end(),
-                                 [action](const CircleRecord& c) { return c.action == action; });
-    if (it == game.current_circles.end())
-        qFatal("the scripted level holds no circle of that kind");
-    return *it;
-}
 
 // A place on the canvas that no circle of the scripted levels covers.
 constexpr QPoint empty_spot{400, 40};

@@ -4,6 +4,7 @@
 #include "play/presets.h"
 
 #include "game_fixture.h"
+#include "scene_probe.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsProxyWidget>
@@ -16,86 +17,13 @@
 #include <memory>
 
 using namespace halvoro;
+using namespace halvoro::probe;
 
 namespace {
 
-constexpr std::size_t normal_preset = 1;
 constexpr int hold_ms_long = 1000; // past the 0.85 s threshold of level 1 of "normal"
 constexpr int hold_ms_short = 200;
 constexpr int ring_life_ms = 180;
-
-const QColor web_green(0, 128, 0);
-const QColor web_red(255, 0, 0);
-const QColor hover_dot(0x3b, 0x82, 0xf6);
-const QColor drag_dot(0x10, 0xb9, 0x81);
-
-// Level 1 of "normal" with its five circles far apart, two of them at (150, 150) and (400, 150);
-// the coins alternate, so both kinds are there.
-std::shared_ptr<ScriptedRandom> five_apart() {
-    auto random = std::make_shared<ScriptedRandom>();
-    random->numbers = {150, 150, 400, 150, 650, 150, 150, 450, 650, 450};
-    random->coins = {true, false, true, false, true};
-    return random;
-}
-
-// Writes the preset's level-1 values as its menu button does, and starts play at once.
-void play_normal(Halvoro& game) {
-    const Preset& preset = presets.at(normal_preset);
-    game.difficulty = QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size()));
-    game.base_threshold = preset.base_threshold;
-    game.tolerance = preset.tolerance;
-    game.base_circles = preset.base_circles;
-    game.min_distance = preset.min_distance;
-    game.start_game();
-}
-
-const CircleRecord& first_of_kind(const Halvoro& game, Action action) {
-    const auto it = std::find_if(game.current_circles.begin(), game.current_circles.end(),
-                                 [action](const CircleRecord& c) { return c.action == action; });
-    if (it == game.current_circles.end())
-        qFatal("the scripted level holds no circle of that kind");
-    return *it;
-}
-
-QPoint centre_of(const CircleRecord& circle) {
-    return {circle.x, circle.y};
-}
-
-// Ellipses oldest first: the canvas stacks items by creation.
-QList<QGraphicsEllipseItem*> ellipses(const Canvas& canvas) {
-    QList<QGraphicsEllipseItem*> found;
-    for (QGraphicsItem* item : canvas.scene()->items()) {
-        if (auto* ellipse = qgraphicsitem_cast<QGraphicsEllipseItem*>(item))
-            found << ellipse;
-    }
-    std::sort(found.begin(), found.end(),
-              [](const auto* a, const auto* b) { return a->zValue() < b->zValue(); });
-    return found;
-}
-
-// Centres of the trail dots of one colour, oldest first (dots have no outline, so their rect is
-// their box).
-QList<QPointF> dots(const Canvas& canvas, const QColor& colour) {
-    QList<QPointF> centres;
-    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
-        if (item->brush().style() != Qt::NoBrush && item->brush().color() == colour)
-            centres << item->rect().center();
-    }
-    return centres;
-}
-
-// The colour of the unfilled circle of radius 40 around the circle's centre; the outline is drawn
-// inside that box, its pen centred half a pen width in.
-QColor outline_colour(const Canvas& canvas, const CircleRecord& circle) {
-    for (QGraphicsEllipseItem* item : ellipses(canvas)) {
-        const qreal half = item->pen().widthF() / 2;
-        const QRectF box = item->rect().adjusted(-half, -half, half, half);
-        if (item->brush().style() == Qt::NoBrush && box.center() == QPointF(centre_of(circle)) &&
-            qFuzzyCompare(box.width(), 2.0 * circle_radius_px))
-            return item->pen().color();
-    }
-    return {};
-}
 
 // Touch on the canvas's viewport, in canvas pixels, through Qt's whole input path.
 class Finger {
@@ -135,8 +63,9 @@ private slots:
         QFETCH(Action, action);
         QFETCH(int, hold_ms);
         QFETCH(bool, right);
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
-        play_normal(*fixture.game);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
+                            levels_of({five_apart}));
+        play_preset(*fixture.game, normal_preset);
         Canvas& canvas = *fixture.game->canvas;
         const CircleRecord& circle = first_of_kind(*fixture.game, action);
         const QPoint centre = centre_of(circle);
@@ -179,8 +108,9 @@ private slots:
     }
 
     void a_finger_dragged_off_the_canvas_keeps_its_press_and_reports_outside_positions() {
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
-        play_normal(*fixture.game);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
+                            levels_of({five_apart}));
+        play_preset(*fixture.game, normal_preset);
         const CircleRecord& circle = fixture.game->current_circles.front();
         QSignalSpy released(fixture.game->canvas, &Canvas::left_released);
         Finger finger(fixture, screen.get());
@@ -223,8 +153,9 @@ private slots:
     void a_second_finger_is_ignored_while_the_first_plays_the_button() {
         // The second finger lands on another circle, moves and lifts: it neither presses nor
         // judges that circle, nor draws. A real screen reports the first finger as stationary.
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, five_apart());
-        play_normal(*fixture.game);
+        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
+                            levels_of({five_apart}));
+        play_preset(*fixture.game, normal_preset);
         Canvas& canvas = *fixture.game->canvas;
         const CircleRecord& first = fixture.game->current_circles.at(0);
         const CircleRecord& second = fixture.game->current_circles.at(1);

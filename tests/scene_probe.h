@@ -1,0 +1,69 @@
+#pragma once
+
+// What tests read off the canvas: circles' outlines and labels, rings and trail dots, found
+// through the scene's items; and the scripted levels that put circles where a test wants them.
+#include "game_fixture.h"
+
+#include <QColor>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsSimpleTextItem>
+#include <QList>
+#include <QPoint>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace halvoro::probe {
+
+inline constexpr std::size_t normal_preset = 1;
+inline constexpr std::size_t hard_preset = 2;
+
+inline const QColor web_green(0, 128, 0);
+inline const QColor web_red(255, 0, 0);
+inline const QColor hover_dot(0x3b, 0x82, 0xf6);
+inline const QColor drag_dot(0x10, 0xb9, 0x81);
+
+struct Spot {
+    int x;
+    int y;
+};
+
+// Lines up the draws of whole levels, each spot accepted where it lies. The coins alternate so that
+// every level holds circles of both kinds; tests read each circle's kind from its record.
+std::shared_ptr<ScriptedRandom> levels_of(std::initializer_list<std::vector<Spot>> levels);
+
+// Five circles of level 1 of "normal", far apart.
+inline const std::vector<Spot> five_apart{
+    {150, 150}, {400, 150}, {650, 150}, {150, 450}, {650, 450}};
+
+// Canvas coordinates equal to within rounding.
+bool near(double a, double b);
+
+// Writes a preset's level-1 values as its menu button does, and starts play at once.
+void play_preset(Halvoro& game, std::size_t index);
+
+QPoint centre_of(const CircleRecord& circle);
+const CircleRecord& first_of_kind(const Halvoro& game, Action action);
+
+// The box an ellipse is drawn in: the canvas insets the path by half the pen.
+QRectF drawn_box(const QGraphicsEllipseItem* item);
+// Oldest first, by z: without an index the scene keeps no stacking order of its own.
+QList<QGraphicsEllipseItem*> ellipses(const Canvas& canvas);
+// The unfilled ellipse of radius 40 around a circle's centre: its outline.
+QGraphicsEllipseItem* outline_of(const Canvas& canvas, const CircleRecord& circle);
+// The outline's colour; an invalid colour when the outline is gone.
+QColor outline_colour(const Canvas& canvas, const CircleRecord& circle);
+QGraphicsSimpleTextItem* label_of(const Canvas& canvas, const CircleRecord& circle);
+
+struct Ring {
+    double radius;
+    double width;
+    QColor colour;
+};
+// Unfilled ellipses centred on `centre` other than a circle's outline, oldest first.
+QList<Ring> rings_around(const Canvas& canvas, QPoint centre);
+// Trail dots of one colour, oldest first, by their centres.
+QList<QPointF> dots(const Canvas& canvas, const QColor& colour);
+
+} // namespace halvoro::probe
