@@ -12,6 +12,8 @@
 #include <QTouchEvent>
 #include <QtMath>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace halvoro {
@@ -297,7 +299,13 @@ void Canvas::clear() {
 }
 
 bool Canvas::over_button(QPoint pos) const {
-    return proxy_of(itemAt(pos)) != nullptr;
+    // Buttons lie above every drawn item, so their boxes alone decide; an exact hit test through
+    // the scene would build the outline of every circle under the pointer at each motion.
+    const QPointF at = mapToScene(pos);
+    return std::any_of(items.begin(), items.end(), [at](const auto& entry) {
+        return entry.second.kind == Kind::button &&
+               entry.second.item->sceneBoundingRect().contains(at);
+    });
 }
 
 void Canvas::mousePressEvent(QMouseEvent* event) {
