@@ -32,7 +32,8 @@ def session(game, lang, shots):
             f.write('{"lang": "%s"}' % lang)
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
     os.close(write_fd)
     display = ":" + os.read(read_fd, 32).decode().strip()
     screen = pt.Screen(display)

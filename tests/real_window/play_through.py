@@ -215,7 +215,10 @@ def main():
     work = tempfile.mkdtemp(prefix="halvoro-real-window-")
     display_fd_r, display_fd_w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_fd_w), "-screen", "0",
-                             f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp"],
+                             f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp",
+                             # A restart closes the game's only connection: without this the
+                             # server resets then and refuses the new run's connection.
+                             "-noreset"],
                             pass_fds=(display_fd_w,),
                             stderr=open(os.path.join(work, "xvfb.log"), "wb"))
     os.close(display_fd_w)
