@@ -163,7 +163,8 @@ run_tsan() {
 
 start_xvfb() {
     [[ -n $xvfb_pid ]] && return
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" \
+        2>/dev/null &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [[ -s $scratch/display ]] && break

@@ -143,8 +143,8 @@ class Game:
             self.start(full_env)
             if self.window is not None or b"could not connect to display" not in self.err:
                 break
-            # The X server refused the connection (it does under heavy load): the game is not
-            # at fault, so it gets one more start.
+            # The X server refused the connection: the game is not at fault, so it gets one
+            # more start.
             print(f"note: {program} could not connect to the display; starting it again",
                   file=sys.stderr)
             for core in glob.glob(os.path.join(cwd, "core*")):
@@ -611,8 +611,10 @@ def main():
             print(f"{tool} is missing: run scripts/install-deps.sh", file=sys.stderr)
             return 1
     display_r, display_w = os.pipe()
+    # -noreset: between two cases no client is left, and a server resetting then refuses the
+    # next game's connection.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_w), "-screen", "0",
-                             f"{pt.SCREEN_W}x{pt.SCREEN_H}x24", "-nolisten", "tcp"],
+                             f"{pt.SCREEN_W}x{pt.SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
                             pass_fds=(display_w,), stderr=subprocess.DEVNULL)
     os.close(display_w)
     screen = pt.Screen(":" + os.read(display_r, 32).decode().strip())
