@@ -4,6 +4,7 @@
 
 #include <QGraphicsScene>
 #include <QPen>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,16 @@ std::shared_ptr<ScriptedRandom> levels_of(std::initializer_list<std::vector<Spot
         }
     }
     return random;
+}
+
+void add_threshold_rows() {
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("hold_ms");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("short held 0.84 s") << Action::short_press << 840 << true;
+    QTest::newRow("short held 0.85 s") << Action::short_press << 850 << false;
+    QTest::newRow("long held 0.84 s") << Action::long_press << 840 << false;
+    QTest::newRow("long held 0.85 s") << Action::long_press << 850 << true;
 }
 
 void play_preset(Halvoro& game, std::size_t index) {

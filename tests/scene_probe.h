@@ -40,6 +40,10 @@ inline const std::vector<Spot> five_apart{
 // Canvas coordinates equal to within rounding.
 bool near(double a, double b);
 
+// The columns action, hold_ms and right, with holds of 0.84 s and 0.85 s against the 0.85 s
+// threshold of level 1 of "normal" for both kinds of circle.
+void add_threshold_rows();
+
 // Writes a preset's level-1 values as its menu button does, and starts play at once.
 void play_preset(Halvoro& game, std::size_t index);
 

@@ -98,15 +98,7 @@ private slots:
         stylus.reset();
     }
 
-    void a_pen_stroke_is_timed_and_judged_like_a_mouse_drag_data() {
-        QTest::addColumn<Action>("action");
-        QTest::addColumn<int>("hold_ms");
-        QTest::addColumn<bool>("right");
-        QTest::newRow("short held 0.84 s") << Action::short_press << 840 << true;
-        QTest::newRow("short held 0.85 s") << Action::short_press << 850 << false;
-        QTest::newRow("long held 0.84 s") << Action::long_press << 840 << false;
-        QTest::newRow("long held 0.85 s") << Action::long_press << 850 << true;
-    }
+    void a_pen_stroke_is_timed_and_judged_like_a_mouse_drag_data() { add_threshold_rows(); }
     void a_pen_stroke_is_timed_and_judged_like_a_mouse_drag() {
         // Holds are differences of seconds in double precision; starting at virtual time zero,
         // 850 ms comes out as exactly the 0.85 s threshold.

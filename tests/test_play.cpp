@@ -43,13 +43,7 @@ class TestPlay : public QObject {
 
 private slots:
     void holds_are_judged_against_the_threshold_data() {
-        QTest::addColumn<Action>("action");
-        QTest::addColumn<int>("hold_ms");
-        QTest::addColumn<bool>("right");
-        QTest::newRow("short held 0.84 s") << Action::short_press << 840 << true;
-        QTest::newRow("short held 0.85 s") << Action::short_press << 850 << false;
-        QTest::newRow("long held 0.84 s") << Action::long_press << 840 << false;
-        QTest::newRow("long held 0.85 s") << Action::long_press << 850 << true;
+        add_threshold_rows();
         QTest::newRow("short tapped") << Action::short_press << 0 << true;
         QTest::newRow("long tapped") << Action::long_press << 0 << false;
     }
