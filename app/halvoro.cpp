@@ -2,7 +2,7 @@
 
 #include "app/qt_seams.h"
 #include "app/widgets.h"
-#include "loading/music.h"
+#include "app/music.h"
 
 #include <QEvent>
 #include <QFont>

@@ -2,10 +2,10 @@
 
 #include "app/canvas.h"
 #include "app/seams.h"
-#include "play/level.h"
-#include "play/random.h"
-#include "text/lang_data.h"
-#include "text/lang_file.h"
+#include "rules/level.h"
+#include "rules/random.h"
+#include "rules/lang_data.h"
+#include "rules/lang_file.h"
 
 #include <QImage>
 #include <QObject>

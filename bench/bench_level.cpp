@@ -5,10 +5,10 @@
 // deferred calls held back so that nothing but the measured call touches the canvas.
 #include "app/halvoro.h"
 #include "app/qt_seams.h"
-#include "loading/music.h"
-#include "play/level.h"
-#include "play/presets.h"
-#include "play/random.h"
+#include "app/music.h"
+#include "rules/level.h"
+#include "rules/presets.h"
+#include "rules/random.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // that never advances, so that level 8 of "normal" (12 circles) keeps its rings on the canvas while
 // 10,000 motions cycle over it. Compares the scene's item index: none, as the canvas sets it, or
 // the BSP tree that QGraphicsScene uses by default.
-#include "play/presets.h"
+#include "rules/presets.h"
 
 #include "game_fixture.h"
 

@@ -5,7 +5,7 @@
 //
 // A real game on Qt's offscreen platform (unless QT_QPA_PLATFORM says otherwise), on virtual time,
 // with real mouse events sent to the canvas's viewport.
-#include "play/presets.h"
+#include "rules/presets.h"
 
 #include "game_fixture.h"
 

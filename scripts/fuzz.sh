@@ -21,8 +21,8 @@ fi
 CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DHALVORO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBUILD_TESTING=OFF -DHALVORO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target fuzz_lang_file time_lang_file
-fuzzer=$build/text/fuzz_lang_file
-timer=$build/text/time_lang_file
+fuzzer=$build/fuzz/fuzz_lang_file
+timer=$build/fuzz/time_lang_file
 
 work=$build/fuzz-work
 artifacts=$build/fuzz-artifacts

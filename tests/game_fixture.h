@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/halvoro.h"
-#include "loading/music.h"
+#include "app/music.h"
 #include "virtual_time.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "scene_probe.h"
 
-#include "play/presets.h"
+#include "rules/presets.h"
 
 #include <QGraphicsScene>
 #include <QPen>

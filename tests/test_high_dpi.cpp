@@ -1,8 +1,8 @@
 // On a screen of several device pixels per canvas pixel the whole window scales: the canvas keeps
 // its 800 x 600 coordinates for hits, trails and rings, while lines and texts are drawn at the
 // device's resolution. CTest runs this file twice, once with QT_SCALE_FACTOR=2.
-#include "play/level.h"
-#include "play/presets.h"
+#include "rules/level.h"
+#include "rules/presets.h"
 
 #include "game_fixture.h"
 #include "scene_probe.h"

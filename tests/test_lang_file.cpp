@@ -1,6 +1,6 @@
 // The language setting file: what every kind of content means at start, and how links,
 // directories, pipes, oversized files and failed writes come out in a real working directory.
-#include "text/lang_file.h"
+#include "rules/lang_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Level parameters, placement and judging as pure rules, without a window.
-#include "play/feedback.h"
-#include "play/level.h"
-#include "play/presets.h"
+#include "rules/feedback.h"
+#include "rules/level.h"
+#include "rules/presets.h"
 
 #include "game_fixture.h"
 

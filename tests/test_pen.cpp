@@ -6,8 +6,8 @@
 // button would make (Qt::AA_SynthesizeMouseForUnhandledTabletEvents). The desktop platforms (X11
 // with XInput 2, Wayland, Windows, macOS) all leave that to Qt; the headless one claims to make
 // mouse events itself and makes none, so these tests put Qt in charge as a desktop platform does.
-#include "play/level.h"
-#include "play/presets.h"
+#include "rules/level.h"
+#include "rules/presets.h"
 
 #include "game_fixture.h"
 #include "scene_probe.h"

@@ -1,7 +1,7 @@
 // Play through the real view: presses timed and judged against the threshold, a level completed
 // once and followed by the next, rings animated step by step in virtual time, and pointer trails.
-#include "play/level.h"
-#include "play/presets.h"
+#include "rules/level.h"
+#include "rules/presets.h"
 
 #include "game_fixture.h"
 #include "scene_probe.h"

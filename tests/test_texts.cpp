@@ -1,5 +1,5 @@
 // Both text tables, byte for byte, and the level line as players read it in either language.
-#include "text/lang_data.h"
+#include "rules/lang_data.h"
 
 #include <QLocale>
 #include <QTest>

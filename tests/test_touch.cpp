@@ -1,7 +1,7 @@
 // A finger on a touch screen plays as a left-button drag: touching down starts the timing, moving
 // draws the drag trail, lifting judges; a touch on a menu button presses that button.
-#include "play/level.h"
-#include "play/presets.h"
+#include "rules/level.h"
+#include "rules/presets.h"
 
 #include "game_fixture.h"
 #include "scene_probe.h"

@@ -2,7 +2,7 @@
 // driven through the real view.
 #include "game_fixture.h"
 
-#include "play/presets.h"
+#include "rules/presets.h"
 
 #include <QFile>
 #include <QGraphicsEllipseItem>

@@ -1,4 +1,4 @@
-#include "play/level.h"
+#include "rules/level.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/lang_data.h"
+#include "rules/lang_data.h"
 
 #include <array>
 #include <string_view>

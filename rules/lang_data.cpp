@@ -1,4 +1,4 @@
-#include "text/lang_data.h"
+#include "rules/lang_data.h"
 
 namespace halvoro {
 

@@ -1,4 +1,4 @@
-#include "loading/progress.h"
+#include "rules/progress.h"
 
 #include <QFileInfo>
 

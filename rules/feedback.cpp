@@ -1,4 +1,4 @@
-#include "play/feedback.h"
+#include "rules/feedback.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The difficulty menu, the levels, and the feedback of presses and pointer motion.
 #include "app/halvoro.h"
 #include "app/widgets.h"
-#include "play/feedback.h"
-#include "play/presets.h"
+#include "rules/feedback.h"
+#include "rules/presets.h"
 
 #include <QFont>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "loading/music.h"
-#include "loading/progress.h"
+#include "app/music.h"
+#include "rules/progress.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "play/random.h"
+#include "rules/random.h"
 
 #include <optional>
 #include <vector>

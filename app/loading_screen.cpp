@@ -1,8 +1,8 @@
 // The loading screen: a timer fills the bar to 99 %, then a worker starts the music, waits and
 // hands the last step back to the UI thread.
 #include "app/halvoro.h"
-#include "loading/music.h"
-#include "loading/progress.h"
+#include "app/music.h"
+#include "rules/progress.h"
 
 #include <QImageReader>
 
