@@ -60,6 +60,20 @@ QPoint canvas_point(QPointF pos) {
 // unhandled touch turns into mouse input with a hover move where the finger lands, and every event
 // of a second finger moves the emulated pointer as well; so the view takes touch itself, except
 // where a finger lands on an embedded button, which Qt's mouse emulation presses as usual.
+// What made a mouse event: a pen's and a finger's presses reach the view as mouse events too,
+// with the device that made them.
+PointerKind pointer_kind(const QMouseEvent* event) {
+    switch (event->device()->type()) {
+    case QInputDevice::DeviceType::TouchScreen:
+        return PointerKind::touch;
+    case QInputDevice::DeviceType::Stylus:
+    case QInputDevice::DeviceType::Airbrush:
+        return PointerKind::pen;
+    default:
+        return PointerKind::mouse;
+    }
+}
+
 class TouchRouter final : public QObject {
 public:
     explicit TouchRouter(Canvas* canvas) : QObject(canvas), canvas(canvas) {}
@@ -102,7 +116,7 @@ private:
             emit canvas->moved(canvas_point(point.position()), true);
         } else if (point.state() == QEventPoint::State::Released) {
             finger.reset();
-            emit canvas->left_released(canvas_point(point.position()));
+            emit canvas->left_released(canvas_point(point.position()), PointerKind::touch);
         }
     }
 
@@ -117,7 +131,7 @@ private:
         taken = true;
         finger = first.id();
         event->accept();
-        emit canvas->left_pressed(canvas_point(first.position()));
+        emit canvas->left_pressed(canvas_point(first.position()), PointerKind::touch);
         return true;
     }
 
@@ -312,7 +326,7 @@ void Canvas::mousePressEvent(QMouseEvent* event) {
     if (press_owner == PressOwner::none && event->button() == Qt::LeftButton &&
         !over_button(event->position().toPoint())) {
         press_owner = PressOwner::canvas;
-        emit left_pressed(canvas_point(event));
+        emit left_pressed(canvas_point(event), pointer_kind(event));
         return;
     }
     if (press_owner == PressOwner::canvas)
@@ -351,7 +365,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event) {
     }
     const PressOwner owner = std::exchange(press_owner, PressOwner::none);
     if (owner == PressOwner::canvas)
-        emit left_released(canvas_point(event));
+        emit left_released(canvas_point(event), pointer_kind(event));
     else
         QGraphicsView::mouseReleaseEvent(event);
 }

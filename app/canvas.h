@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/judgment.h"
+
 #include <QFont>
 #include <QGraphicsView>
 #include <QImage>
@@ -21,6 +23,11 @@ struct Bounds {
     double x0, y0, x1, y1;
     friend bool operator==(const Bounds&, const Bounds&) = default;
 };
+
+// The box of a circle of radius `r` centred on (x, y).
+inline Bounds box_around(double x, double y, double r) {
+    return {x - r, y - r, x + r, y + r};
+}
 
 // Options that a change may set; what is left empty stays as it is.
 struct ItemOptions {
@@ -73,8 +80,8 @@ public:
 
 signals:
     // Canvas pixels; a drag that began on the canvas reports positions outside it too.
-    void left_pressed(QPoint pos);
-    void left_released(QPoint pos);
+    void left_pressed(QPoint pos, halvoro::PointerKind kind);
+    void left_released(QPoint pos, halvoro::PointerKind kind);
     void moved(QPoint pos, bool left_held);
 
 protected:

@@ -38,22 +38,29 @@ void close_on_exec_all() {
 } // namespace
 
 void Halvoro::toggle_menu() {
-    if (menu_open) {
-        dispose_panel(menu_frame);
-        menu_open = false;
-    } else {
-        open_esc_menu();
+    if (menu_open_) {
+        close_menu();
+        return;
     }
-    emit menu_toggled(menu_open);
+    open_esc_menu();
+    emit menu_toggled(menu_open_);
+}
+
+void Halvoro::close_menu() {
+    if (!menu_open_)
+        return;
+    dispose_panel(menu_frame_);
+    menu_open_ = false;
+    emit menu_toggled(false);
 }
 
 void Halvoro::open_esc_menu() {
-    if (menu_open)
+    if (menu_open_)
         return;
-    menu_open = true;
+    menu_open_ = true;
 
-    auto* frame = new QFrame(root);
-    menu_frame = frame;
+    auto* frame = new QFrame(root_);
+    menu_frame_ = frame;
     frame->setAutoFillBackground(true);
     QPalette palette = frame->palette();
     palette.setColor(QPalette::Window, Qt::black);
@@ -63,7 +70,7 @@ void Halvoro::open_esc_menu() {
     layout->setSpacing(0);
     layout->setContentsMargins(0, heading_gap_px, 0, entry_gap_px);
 
-    auto* heading = new QLabel((*lang_data)[TextKey::select_language], frame);
+    auto* heading = new QLabel((*lang_data_)[TextKey::select_language], frame);
     heading->setFont(QFont(QStringLiteral("Arial"), heading_font_pt));
     QPalette heading_palette = heading->palette();
     heading_palette.setColor(QPalette::WindowText, Qt::white);
@@ -72,20 +79,25 @@ void Halvoro::open_esc_menu() {
 
     const auto add_entry = [&](TextKey text, int gap_above, auto action) {
         layout->addSpacing(gap_above);
-        QPushButton* button = make_button((*lang_data)[text], entry_chars, nullptr, frame);
+        QPushButton* button = make_button((*lang_data_)[text], entry_chars, nullptr, frame);
         // The palette above is the panel's; the entries keep the default button look.
-        button->setPalette(root->palette());
-        connect(button, &QPushButton::clicked, this, action);
+        button->setPalette(root_->palette());
+        // A click that reaches an entry after the menu closed (queued behind the closing
+        // Escape) belongs to no menu.
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            if (menu_open_)
+                action();
+        });
         layout->addWidget(button, 0, Qt::AlignHCenter);
         return button;
     };
     QPushButton* first_entry =
         add_entry(TextKey::menu_continue, heading_gap_px + entry_gap_px, [this] { toggle_menu(); });
-    add_entry(TextKey::menu_exit, 2 * entry_gap_px, [this] { root->close(); });
+    add_entry(TextKey::menu_exit, 2 * entry_gap_px, [this] { root_->close(); });
     add_entry(TextKey::menu_change_lang, 2 * entry_gap_px, [this] { change_language(); });
-    if (need_restart) {
-        restart_button = add_entry(TextKey::restart_game, entry_gap_px + restart_gap_px,
-                                   [this] { restart_game(); });
+    if (need_restart_) {
+        restart_button_ = add_entry(TextKey::restart_game, entry_gap_px + restart_gap_px,
+                                    [this] { restart_game(); });
         layout->setContentsMargins(0, heading_gap_px, 0, restart_gap_px);
     }
 
@@ -96,16 +108,14 @@ void Halvoro::open_esc_menu() {
 }
 
 void Halvoro::change_language() {
-    dispose_panel(menu_frame);
-    menu_open = false;
-    emit menu_toggled(false);
+    close_menu();
 
-    lang.reset();
+    lang_.reset();
     // A pending start would build an unseen level under the chooser: the level ends here.
     if (pending_level_start)
         cancel(*std::exchange(pending_level_start, std::nullopt));
-    current_circles.clear();
-    level_phase = LevelPhase::none;
+    end_level_in_play();
+    services.practice_log->end_session();
 
     show_language_selection();
 }
@@ -120,6 +130,10 @@ void Halvoro::restart_game() {
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    // The new run opens the record again; whatever this one reported is on disk before it goes.
+    end_level_in_play();
+    services.practice_log->end_session();
+    services.practice_log->close();
     std::fflush(stdout);
     close_on_exec_all();
     execv(program.constData(), argv.data());

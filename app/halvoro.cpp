@@ -1,8 +1,8 @@
 #include "app/halvoro.h"
 
+#include "app/music.h"
 #include "app/qt_seams.h"
 #include "app/widgets.h"
-#include "app/music.h"
 
 #include <QEvent>
 #include <QFont>
@@ -29,19 +29,19 @@ Services Services::production(const QStringList& arguments) {
 }
 
 Halvoro::Halvoro(QWidget* root, Services services)
-    : QObject(root), root(root), services(std::move(services)) {
-    root->setWindowTitle(QStringLiteral("Halvoro"));
-    root->resize(window_width, window_height);
+    : QObject(root), root_(root), services(std::move(services)) {
+    root_->setWindowTitle(QStringLiteral("Halvoro"));
+    root_->resize(window_width, window_height);
 
-    auto* layout = new QVBoxLayout(root);
+    auto* layout = new QVBoxLayout(root_);
     layout->setContentsMargins(0, canvas_gap_px, 0, 0);
     layout->setSpacing(canvas_gap_px);
-    canvas = new Canvas(root);
-    layout->addWidget(canvas, 0, Qt::AlignHCenter);
+    canvas_ = new Canvas(root_);
+    layout->addWidget(canvas_, 0, Qt::AlignHCenter);
 
-    info_label = new QLabel(root);
-    info_label->setFont(QFont(QStringLiteral("Arial"), info_font_pt));
-    layout->addWidget(info_label, 0, Qt::AlignHCenter);
+    info_label_ = new QLabel(root_);
+    info_label_->setFont(QFont(QStringLiteral("Arial"), info_font_pt));
+    layout->addWidget(info_label_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
     // trails, trail_max, current_circles, current_level, is_loading_done, menu_open, menu_frame
@@ -49,28 +49,31 @@ Halvoro::Halvoro(QWidget* root, Services services)
 
     this->services.music->open_output();
 
-    lang = load_lang();
-    const auto code = saved_language_code(lang);
-    lang_data = code ? table_for_code(*code) : &english_table;
-    need_restart = false;
+    lang_ = load_lang();
+    const auto code = saved_language_code(lang_);
+    lang_data_ = code ? table_for_code(*code) : &english_table;
+    need_restart_ = false;
 
     connect_input_routes();
-    root->installEventFilter(this);
+    root_->installEventFilter(this);
 
-    if (counts_as_saved_language(lang))
+    if (counts_as_saved_language(lang_))
         show_loading_screen();
     else
         show_language_selection();
 }
 
 Halvoro::~Halvoro() {
+    end_level_in_play();
+    services.practice_log->end_session();
+    services.practice_log->close();
     for (const Scheduler::Handle handle : live_calls)
         services.scheduler->cancel(handle);
 }
 
 bool Halvoro::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == root && event->type() == QEvent::Resize) {
-        for (QFrame* panel : {lang_frame.data(), menu_frame.data()}) {
+    if (watched == root_ && event->type() == QEvent::Resize) {
+        for (QFrame* panel : {lang_frame_.data(), menu_frame_.data()}) {
             if (panel)
                 centre_panel(panel);
         }
@@ -79,12 +82,12 @@ bool Halvoro::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Halvoro::connect_input_routes() {
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), root);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), root_);
     escape->setContext(Qt::WindowShortcut);
     escape->setAutoRepeat(true);
     connect(escape, &QShortcut::activated, this, &Halvoro::toggle_menu);
 
-    connect(canvas, &Canvas::moved, this, [this](QPoint pos, bool left_held) {
+    connect(canvas_, &Canvas::moved, this, [this](QPoint pos, bool left_held) {
         const PointerEvent event{pos.x(), pos.y(), std::nullopt};
         if (left_held)
             touch_move(event);
@@ -92,11 +95,11 @@ void Halvoro::connect_input_routes() {
             mouse_move(event);
     });
     constexpr int left_button_num = 1;
-    connect(canvas, &Canvas::left_pressed, this, [this](QPoint pos) {
-        mouse_click({pos.x(), pos.y(), left_button_num});
+    connect(canvas_, &Canvas::left_pressed, this, [this](QPoint pos, PointerKind kind) {
+        mouse_click({pos.x(), pos.y(), left_button_num, kind});
     });
-    connect(canvas, &Canvas::left_released, this, [this](QPoint pos) {
-        mouse_release({pos.x(), pos.y(), left_button_num});
+    connect(canvas_, &Canvas::left_released, this, [this](QPoint pos, PointerKind kind) {
+        mouse_release({pos.x(), pos.y(), left_button_num, kind});
     });
 }
 
@@ -118,9 +121,20 @@ void Halvoro::cancel(Scheduler::Handle handle) {
         services.scheduler->cancel(handle);
 }
 
-void Halvoro::put_up_screen(const QString& info) {
-    canvas->clear();
-    info_label->setText(info);
+void Halvoro::put_up_screen(Screen screen, const QString& info) {
+    screen_ = screen;
+    canvas_->clear();
+    info_label_->setText(info);
+}
+
+Screen Halvoro::screen() const {
+    if (screen_ == Screen::level && level_.phase() == LevelPhase::complete_pending)
+        return Screen::level_pause;
+    return screen_;
+}
+
+Micros Halvoro::game_time(std::optional<double> seconds) const {
+    return micros_from_seconds(seconds.value_or(services.clock->now()));
 }
 
 } // namespace halvoro

@@ -2,14 +2,17 @@
 
 #include "app/canvas.h"
 #include "app/seams.h"
-#include "rules/level.h"
-#include "rules/random.h"
 #include "rules/lang_data.h"
 #include "rules/lang_file.h"
+#include "rules/level_in_play.h"
+#include "rules/practice_log.h"
+#include "rules/random.h"
 
+#include <QFrame>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 
 #include <deque>
@@ -17,41 +20,44 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <vector>
+#include <string_view>
 
-class QFrame;
 class QLabel;
-class QPushButton;
 class QWidget;
 
 namespace halvoro {
 
 class Music;
+struct Preset;
 
-// A pointer event as the game's handlers see it: canvas pixels, and the button number where the
-// event carries one (presses and releases do, motions don't).
+// A pointer event as the game's handlers see it: canvas pixels, the button number where the event
+// carries one (presses and releases do, motions don't), and what made it.
 struct PointerEvent {
     int x;
     int y;
     std::optional<int> num;
+    PointerKind kind = PointerKind::mouse;
 };
 
-// What the game needs from the world; tests hand in virtual time and scripted draws.
+// What the game needs from the world; tests hand in virtual time, scripted draws and their own
+// record.
 struct Services {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<Random> random;
     std::shared_ptr<Music> music;
     QStringList arguments; // the command line; its first element locates the asset files
+    std::shared_ptr<PracticeLog> practice_log = std::make_shared<NoPracticeLog>();
 
     static Services production(const QStringList& arguments);
 };
 
-// Where the level in play stands; the completion check acts once per level because of it.
-enum class LevelPhase { none, in_play, complete_pending };
+// The screen that is up, under the Esc menu when that is open.
+enum class Screen { chooser, loading, difficulty_menu, level, level_pause };
 
 // The whole game: the window's contents, every screen and the state they share. Lives as a child
-// of the window it is handed, so it ends with the window.
+// of the window it is handed, so it ends with the window. The rules of the level in play are
+// LevelInPlay's; this draws what they decide.
 class Halvoro final : public QObject {
     Q_OBJECT
 
@@ -65,8 +71,14 @@ public:
     void show_loading_screen(bool downloading = false);
     bool set_progress(int percent);
     void show_difficulty_menu();
+    // Chooses a difficulty as its button does: by its name ("easy", "normal", "hard") or its
+    // place in the menu. An unknown one changes nothing and gives false.
+    bool choose_difficulty(std::string_view name);
+    bool choose_difficulty(std::size_t index);
     void start_game();
     void start_level();
+    // Puts level `level` of the chosen difficulty in play, as if those before it were completed.
+    void start_level_at(int level);
 
     // Pointer and key input.
     void mouse_move(const PointerEvent& event);
@@ -74,8 +86,11 @@ public:
     void draw_trail(int x, int y, const QString& color, const QString& id_);
     void mouse_click(const PointerEvent& event);
     void mouse_release(const PointerEvent& event);
+    // `time` is the release time for a release and, when given, the press time for a press
+    // (seconds on the game clock); `kind` is what pressed.
     void check_circle(int x, int y, const QString& event_type,
-                      std::optional<double> release_time = std::nullopt);
+                      std::optional<double> time = std::nullopt,
+                      PointerKind kind = PointerKind::mouse);
     void check_level_complete();
     void ripple(int x, int y, bool expanding = true,
                 const QString& color = QStringLiteral("#ef4444"), int steps = 10);
@@ -86,36 +101,32 @@ public:
     void change_language();
     void restart_game();
 
-    // The state every screen shares, in the order the constructor sets it.
-    QWidget* root;
-    Canvas* canvas = nullptr;
-    QLabel* info_label = nullptr;
-    std::map<QString, std::deque<ItemId>> trails;
-    int trail_max = 20;
-    std::vector<CircleRecord> current_circles;
-    int current_level = 1;
-    bool is_loading_done = false;
-    bool menu_open = false;
-    QPointer<QFrame> menu_frame;
-    QPointer<QPushButton> restart_button;
-    SavedLang lang;
-    const TextTable* lang_data = &english_table;
-    bool need_restart = false;
-
-    // Set by the screens that first need them.
-    QPointer<QFrame> lang_frame;
-    QImage bg_image;
-    std::optional<ItemId> pb_bg, pb_fg, pb_text;
-    QString difficulty;
-    double base_threshold = 0;
-    double tolerance = 0;
-    int base_circles = 0;
-    int min_distance = 0;
-    double min_longpress_time = 0;
-    double tol = 0;
-
-    LevelPhase level_phase = LevelPhase::none;
-
+    // What the screens show, for the window's owner, tests and tools to read.
+    Screen screen() const;
+    QWidget* root() const { return root_; }
+    Canvas* canvas() const { return canvas_; }
+    QLabel* info_label() const { return info_label_; }
+    const std::map<QString, std::deque<ItemId>>& trails() const { return trails_; }
+    int trail_max() const { return trail_max_; }
+    const std::vector<CircleRecord>& current_circles() const { return level_.circles(); }
+    const LevelInPlay& level() const { return level_; }
+    LevelPhase level_phase() const { return level_.phase(); }
+    int current_level() const { return current_level_; }
+    bool is_loading_done() const { return is_loading_done_; }
+    bool menu_open() const { return menu_open_; }
+    QFrame* menu_frame() const { return menu_frame_; }
+    QPushButton* restart_button() const { return restart_button_; }
+    const SavedLang& lang() const { return lang_; }
+    const TextTable* lang_data() const { return lang_data_; }
+    bool need_restart() const { return need_restart_; }
+    QFrame* lang_frame() const { return lang_frame_; }
+    const QImage& bg_image() const { return bg_image_; }
+    std::optional<ItemId> pb_bg() const { return pb_bg_; }
+    std::optional<ItemId> pb_fg() const { return pb_fg_; }
+    std::optional<ItemId> pb_text() const { return pb_text_; }
+    const QString& difficulty() const { return difficulty_; }
+    double min_longpress_time() const { return min_longpress_time_; }
+    double tol() const { return tol_; }
     // Deferred calls not yet run (rings, loading steps, the next level); zero when idle.
     int pending_calls() const { return static_cast<int>(live_calls.size()); }
 
@@ -132,9 +143,11 @@ private:
     Scheduler::Handle defer(int delay_ms, Task task);
     void cancel(Scheduler::Handle handle);
     void connect_input_routes();
-    void put_up_screen(const QString& info);
+    void put_up_screen(Screen screen, const QString& info);
+    void close_menu();
+    void end_level_in_play();
 
-    void set_preset(const struct Preset& preset);
+    void set_preset(const Preset& preset);
     void update_to(int n, int delay, bool downloading, int screen);
     void step(int current, int n, int delay, bool downloading, int screen);
     void finish_loading(bool downloading, int screen);
@@ -143,7 +156,38 @@ private:
     static void after_99_then_finish(WorkerContext& worker, Music* music, const QString& music_path,
                                      const std::function<void()>& finishing_call);
     void ripple_step(ItemId ring, int x, int y, bool expanding, int steps, int i);
+    void show_judgment(const Judgment& judgment);
+    Micros game_time(std::optional<double> seconds) const;
 
+    // The state every screen shares, in the order the constructor sets it.
+    QWidget* root_;
+    Canvas* canvas_ = nullptr;
+    QLabel* info_label_ = nullptr;
+    std::map<QString, std::deque<ItemId>> trails_;
+    int trail_max_ = 20;
+    LevelInPlay level_; // current_circles: the circle records of the level in play
+    int current_level_ = 1;
+    bool is_loading_done_ = false;
+    bool menu_open_ = false;
+    QPointer<QFrame> menu_frame_;
+    QPointer<QPushButton> restart_button_;
+    SavedLang lang_;
+    const TextTable* lang_data_ = &english_table;
+    bool need_restart_ = false;
+
+    // Set by the screens that first need them.
+    QPointer<QFrame> lang_frame_;
+    QImage bg_image_;
+    std::optional<ItemId> pb_bg_, pb_fg_, pb_text_;
+    QString difficulty_;
+    double base_threshold = 0;
+    double tolerance = 0;
+    int base_circles = 0;
+    int min_distance = 0;
+    double min_longpress_time_ = 0;
+    double tol_ = 0;
+
+    Screen screen_ = Screen::chooser; // changed by put_up_screen alone
     Services services;
     std::set<Scheduler::Handle> live_calls;
     std::optional<Scheduler::Handle> pending_level_start;

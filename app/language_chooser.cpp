@@ -20,12 +20,12 @@ constexpr int button_gap_px = 5;
 } // namespace
 
 void Halvoro::show_language_selection() {
-    dispose_panel(lang_frame); // never two choosers
-    put_up_screen(QString());
+    dispose_panel(lang_frame_); // never two choosers
+    put_up_screen(Screen::chooser, QString());
 
-    auto* frame = new QFrame(root);
-    frame->setAutoFillBackground(true); // the window's own colour, not the canvas showing through
-    lang_frame = frame;
+    auto* frame = new QFrame(root_);
+    frame->setAutoFillBackground(true); // the window's own colour, not the canvas_ showing through
+    lang_frame_ = frame;
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, title_gap_px, 0, button_gap_px);
     layout->setSpacing(0);
@@ -50,11 +50,11 @@ void Halvoro::show_language_selection() {
 }
 
 void Halvoro::select_language(const QString& code) {
-    lang = QJsonValue(code);
-    lang_data = table_for_code(code);
+    lang_ = QJsonValue(code);
+    lang_data_ = table_for_code(code);
     // A failed write keeps the previous setting on disk; this run still plays in the new language.
     save_lang(code);
-    dispose_panel(lang_frame);
+    dispose_panel(lang_frame_);
     show_loading_screen(true);
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr int percent_font_pt = 14;
 constexpr QPointF percent_centre{400, 330};
 constexpr std::chrono::milliseconds finishing_hold{2000};
-// A picture is drawn unscaled on an 800 x 600 canvas; refuse headers that ask for more than this.
+// A picture is drawn unscaled on an 800 x 600 canvas_; refuse headers that ask for more than this.
 constexpr int background_allocation_limit_mb = 64;
 
 const QString background_file = QStringLiteral("GAMEjpg.png");
@@ -30,24 +30,25 @@ QImage read_background(const QString& path) {
 } // namespace
 
 void Halvoro::show_loading_screen(bool downloading) {
-    put_up_screen((*lang_data)[downloading ? TextKey::downloading : TextKey::loading]);
+    put_up_screen(Screen::loading,
+                  (*lang_data_)[downloading ? TextKey::downloading : TextKey::loading]);
 
     const QString image_path = asset_path(services.arguments.value(0), background_file);
     if (is_regular_file(image_path)) {
-        // A file that is not a readable PNG leaves the canvas white, like a missing one.
+        // A file that is not a readable PNG leaves the canvas_ white, like a missing one.
         if (QImage image = read_background(image_path); !image.isNull()) {
-            bg_image = std::move(image);
-            canvas->create_image(QPointF(0, 0), bg_image);
+            bg_image_ = std::move(image);
+            canvas_->create_image(QPointF(0, 0), bg_image_);
         }
     }
 
-    pb_bg = canvas->create_rectangle({bar_left, bar_top, bar_right, bar_bottom},
-                                     QStringLiteral("#999"), QString());
-    pb_fg = canvas->create_rectangle({bar_left, bar_top, bar_left, bar_bottom}, QString(),
-                                     QStringLiteral("#4a90e2"));
-    pb_text = canvas->create_text(percent_centre, percent_text(0),
-                                  QFont(QStringLiteral("Consolas"), percent_font_pt),
-                                  QStringLiteral("white"));
+    pb_bg_ = canvas_->create_rectangle({bar_left, bar_top, bar_right, bar_bottom},
+                                       QStringLiteral("#999"), QString());
+    pb_fg_ = canvas_->create_rectangle({bar_left, bar_top, bar_left, bar_bottom}, QString(),
+                                       QStringLiteral("#4a90e2"));
+    pb_text_ = canvas_->create_text(percent_centre, percent_text(0),
+                                    QFont(QStringLiteral("Consolas"), percent_font_pt),
+                                    QStringLiteral("white"));
     update_to(bar_last_count, bar_step_ms, downloading, ++loading_screen_serial);
 }
 
@@ -66,9 +67,9 @@ void Halvoro::step(int current, int n, int delay, bool downloading, int screen) 
 }
 
 void Halvoro::finish_loading(bool downloading, int screen) {
-    is_loading_done = true;
+    is_loading_done_ = true;
     if (downloading)
-        need_restart = true;
+        need_restart_ = true;
 
     // Music starts with the first finishing of the run and plays on under every later screen.
     std::shared_ptr<Music> music = std::exchange(music_started, true) ? nullptr : services.music;
@@ -93,18 +94,18 @@ void Halvoro::after_99_then_finish(WorkerContext& worker, Music* music, const QS
 
 void Halvoro::finish_loading_call(int screen) {
     // Only the screen that started this worker may finish; a replaced one leaves what followed it.
-    if (screen != loading_screen_serial || !set_progress(100))
+    if (screen_ != Screen::loading || screen != loading_screen_serial || !set_progress(100))
         return;
     show_difficulty_menu();
 }
 
 bool Halvoro::set_progress(int percent) {
     percent = clamp_percent(percent);
-    if (!pb_bg || !canvas->exists(*pb_bg))
+    if (!pb_bg_ || !canvas_->exists(*pb_bg_))
         return false;
     const double w = bar_fill_width(percent);
-    canvas->set_coords(*pb_fg, {bar_left, bar_top, bar_left + w, bar_bottom});
-    canvas->configure(*pb_text, {.text = percent_text(percent)});
+    canvas_->set_coords(*pb_fg_, {bar_left, bar_top, bar_left + w, bar_bottom});
+    canvas_->configure(*pb_text_, {.text = percent_text(percent)});
     return true;
 }
 

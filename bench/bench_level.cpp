@@ -2,10 +2,9 @@
 // next one is 800 ms, and start_level must stay a small part of it even at the largest levels.
 //
 // Runs a real Halvoro on Qt's offscreen platform (unless QT_QPA_PLATFORM says otherwise), with
-// deferred calls held back so that nothing but the measured call touches the canvas.
+// time held still so that nothing but the measured call touches the canvas.
 #include "app/halvoro.h"
-#include "app/qt_seams.h"
-#include "app/music.h"
+#include "game_fixture.h"
 #include "rules/level.h"
 #include "rules/presets.h"
 #include "rules/random.h"
@@ -31,24 +30,6 @@ constexpr std::mt19937::result_type level_seed = 20240601;
 constexpr int largest_circle_count = 12;
 constexpr int tightest_spacing_px = 55;
 
-// Keeps every deferred call and runs none: the loading screen and rings never start, so each
-// iteration times start_level alone.
-class HeldScheduler final : public Scheduler {
-public:
-    Handle after(int, Task) override { return next_handle++; }
-    void cancel(Handle) override {}
-    void start_worker(std::function<void(WorkerContext&)>) override {}
-
-private:
-    Handle next_handle = 1;
-};
-
-class SilentMusic final : public Music {
-public:
-    void open_output() override {}
-    std::optional<std::string> play_looping(const QString&, int) override { return std::nullopt; }
-};
-
 enum class Lang { en, zh };
 
 // A game shown in its own working directory with `lang` saved, on the "hard" preset.
@@ -62,20 +43,19 @@ public:
             qFatal("bench_level: cannot write lang.json");
         file.close();
 
-        Services services{std::make_shared<SteadyClock>(),
-                          std::make_shared<HeldScheduler>(),
+        // Virtual time that never moves on: the loading screen and rings never get a step, so
+        // each iteration times start_level alone.
+        const auto time = std::make_shared<VirtualTime>();
+        Services services{time,
+                          time,
                           std::make_shared<SeededRandom>(level_seed),
-                          std::make_shared<SilentMusic>(),
+                          std::make_shared<RecordingMusic>(),
                           {QStringLiteral("halvoro")}};
         game = new Halvoro(&root, std::move(services));
         root.show();
         QCoreApplication::processEvents();
 
-        const Preset& hard = presets[2];
-        game->base_threshold = hard.base_threshold;
-        game->tolerance = hard.tolerance;
-        game->base_circles = hard.base_circles;
-        game->min_distance = hard.min_distance;
+        game->choose_difficulty("hard");
     }
 
     ~BenchGame() {
@@ -105,11 +85,10 @@ void start_level_on_hard(benchmark::State& state) {
     BenchGame bench(state.range(1) == 0 ? Lang::en : Lang::zh);
     Halvoro& game = *bench.game;
     for (auto _ : state) {
-        game.current_level = static_cast<int>(state.range(0));
-        game.start_level();
+        game.start_level_at(static_cast<int>(state.range(0)));
         settle(state);
     }
-    state.counters["circles"] = static_cast<double>(game.current_circles.size());
+    state.counters["circles"] = static_cast<double>(game.current_circles().size());
 }
 BENCHMARK(start_level_on_hard)
     ->ArgNames({"level", "zh"})
@@ -123,9 +102,8 @@ void start_level_and_paint_on_hard(benchmark::State& state) {
     BenchGame bench(state.range(1) == 0 ? Lang::en : Lang::zh);
     Halvoro& game = *bench.game;
     for (auto _ : state) {
-        game.current_level = static_cast<int>(state.range(0));
-        game.start_level();
-        game.canvas->viewport()->repaint();
+        game.start_level_at(static_cast<int>(state.range(0)));
+        game.canvas()->viewport()->repaint();
         settle(state);
     }
 }

@@ -46,15 +46,10 @@ std::vector<QPoint> motion_path() {
 // Level 8 of "normal" on the canvas, with rings at the first circles frozen at their first step.
 void put_up_level_with_rings(GameFixture& fixture) {
     Halvoro& game = *fixture.game;
-    const Preset& preset = presets.at(normal_preset);
-    game.base_threshold = preset.base_threshold;
-    game.tolerance = preset.tolerance;
-    game.base_circles = preset.base_circles;
-    game.min_distance = preset.min_distance;
-    game.current_level = twelve_circle_level;
-    game.start_level();
+    game.choose_difficulty(normal_preset);
+    game.start_level_at(twelve_circle_level);
     for (int i = 0; i < rings_on_canvas; ++i) {
-        const CircleRecord& circle = game.current_circles.at(std::size_t(i));
+        const CircleRecord& circle = game.current_circles().at(std::size_t(i));
         game.ripple(circle.x, circle.y, i % 2 == 0);
     }
 }
@@ -70,8 +65,8 @@ void pointer_motion(benchmark::State& state) {
     GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                         std::make_shared<SeededRandom>(level_seed));
     put_up_level_with_rings(fixture);
-    fixture.game->canvas->scene()->setItemIndexMethod(bsp ? QGraphicsScene::BspTreeIndex
-                                                          : QGraphicsScene::NoIndex);
+    fixture.game->canvas()->scene()->setItemIndexMethod(bsp ? QGraphicsScene::BspTreeIndex
+                                                            : QGraphicsScene::NoIndex);
     if (dragging)
         fixture.press_at(drag_start);
     const Qt::MouseButtons held = dragging ? Qt::LeftButton : Qt::NoButton;
@@ -86,10 +81,10 @@ void pointer_motion(benchmark::State& state) {
         next = (next + 1) % path.size();
     }
 
-    if (fixture.game->current_circles.size() != 12 || fixture.game->trails.size() != 1)
+    if (fixture.game->current_circles().size() != 12 || fixture.game->trails().size() != 1)
         state.SkipWithError("the level or the trail is not what the benchmark measures");
-    state.counters["items"] = fixture.game->canvas->item_count();
-    state.counters["circles"] = double(fixture.game->current_circles.size());
+    state.counters["items"] = fixture.game->canvas()->item_count();
+    state.counters["circles"] = double(fixture.game->current_circles().size());
     if (dragging)
         fixture.release_at(drag_start);
 }

@@ -30,18 +30,13 @@ public:
     TwelveCircles()
         : fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                   std::make_shared<SeededRandom>(level_seed)) {
-        const Preset& preset = presets.at(normal_preset);
         Halvoro& game = *fixture.game;
-        game.base_threshold = preset.base_threshold;
-        game.tolerance = preset.tolerance;
-        game.base_circles = preset.base_circles;
-        game.min_distance = preset.min_distance;
+        game.choose_difficulty(normal_preset);
         rebuild();
     }
 
     void rebuild() {
-        fixture.game->current_level = twelve_circle_level;
-        fixture.game->start_level();
+        fixture.game->start_level_at(twelve_circle_level);
         QCoreApplication::processEvents();
     }
 
@@ -52,11 +47,11 @@ public:
     }
 
     QPoint centre(std::size_t i) const {
-        const CircleRecord& circle = fixture.game->current_circles.at(i);
+        const CircleRecord& circle = fixture.game->current_circles().at(i);
         return {circle.x, circle.y};
     }
 
-    bool whole() const { return fixture.game->current_circles.size() == circles_per_level; }
+    bool whole() const { return fixture.game->current_circles().size() == circles_per_level; }
 
     GameFixture fixture;
 };
@@ -98,7 +93,7 @@ void release_that_judges(benchmark::State& state) {
         level.fixture.release_at(level.centre(i));
 
         state.PauseTiming();
-        if (!level.fixture.game->current_circles.at(i).done)
+        if (!level.fixture.game->current_circles().at(i).done)
             state.SkipWithError("the release judged nothing");
         ++i;
         state.ResumeTiming();

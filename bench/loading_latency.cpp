@@ -53,7 +53,7 @@ struct Sample {
 };
 
 QString percent_shown(const Halvoro& game) {
-    for (QGraphicsItem* item : game.canvas->scene()->items()) {
+    for (QGraphicsItem* item : game.canvas()->scene()->items()) {
         if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item))
             return text->text();
     }
@@ -68,7 +68,7 @@ Sample run_once(const QString& program) {
     auto* game = new Halvoro(root.get(), Services::production({program}));
     root->show();
     QCoreApplication::processEvents();
-    const QString menu_info = (*game->lang_data)[TextKey::choose_difficulty];
+    const QString menu_info = (*game->lang_data())[TextKey::choose_difficulty];
 
     QElapsedTimer clock;
     clock.start();
@@ -86,7 +86,7 @@ Sample run_once(const QString& program) {
         const double now_ms = now_ns / ns_per_ms;
         last_ns = now_ns;
         ++sample.ticks;
-        if (game->info_label->text() == menu_info) {
+        if (game->info_label()->text() == menu_info) {
             sample.menu_ms = now_ms;
             sample.finishing_call_gap_ms = gap_ms;
             loop.quit();
@@ -97,7 +97,7 @@ Sample run_once(const QString& program) {
             sample.longest_hold_gap_ms = std::max(sample.longest_hold_gap_ms, gap_ms);
         if (sample.at_99_ms < 0 && percent_shown(*game) == QStringLiteral("99 %"))
             sample.at_99_ms = now_ms;
-        if (sample.finishing_ms < 0 && game->is_loading_done)
+        if (sample.finishing_ms < 0 && game->is_loading_done())
             sample.finishing_ms = now_ms;
     });
     tick.start();

@@ -52,7 +52,7 @@ void GameFixture::finish_loading() {
 
 QList<QPushButton*> GameFixture::canvas_buttons() const {
     QList<QPushButton*> buttons;
-    for (QGraphicsItem* item : game->canvas->scene()->items(Qt::AscendingOrder)) {
+    for (QGraphicsItem* item : game->canvas()->scene()->items(Qt::AscendingOrder)) {
         if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item))
             buttons << qobject_cast<QPushButton*>(proxy->widget());
     }
@@ -80,20 +80,20 @@ void GameFixture::choose_difficulty(int index) {
     const QPoint centre = button->graphicsProxyWidget()->sceneBoundingRect().center().toPoint();
     // Through the window, as a player's click: a panel over the button would take it.
     QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {},
-                      game->canvas->mapTo(root.get(), centre));
+                      game->canvas()->mapTo(root.get(), centre));
 }
 
 void GameFixture::press_at(QPoint pos) {
-    QTest::mousePress(game->canvas->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mousePress(game->canvas()->viewport(), Qt::LeftButton, {}, pos);
 }
 
 void GameFixture::release_at(QPoint pos) {
-    QTest::mouseRelease(game->canvas->viewport(), Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(game->canvas()->viewport(), Qt::LeftButton, {}, pos);
 }
 
 void GameFixture::move_to(QPoint pos, Qt::MouseButtons held) {
     // QTest::mouseMove cannot say which buttons are held; send the event itself.
-    QWidget* viewport = game->canvas->viewport();
+    QWidget* viewport = game->canvas()->viewport();
     QMouseEvent event(QEvent::MouseMove, pos, viewport->mapToGlobal(pos), Qt::NoButton, held,
                       Qt::NoModifier);
     QApplication::sendEvent(viewport, &event);

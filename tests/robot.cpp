@@ -29,18 +29,18 @@ const QColor wrong_outline(255, 0, 0);
 Robot::Robot(Halvoro& game, Wait wait) : game(game), wait(std::move(wait)) {}
 
 int Robot::hold_ms(Action action, Hold hold) const {
-    const int threshold_ms = static_cast<int>(std::lround(game.min_longpress_time * 1000));
+    const int threshold_ms = static_cast<int>(std::lround(game.min_longpress_time() * 1000));
     const bool wants_long = (action == Action::long_press) == (hold == Hold::right);
     return wants_long ? threshold_ms + long_margin_ms : threshold_ms - short_margin_ms;
 }
 
 QPoint Robot::window_point(QPoint canvas_pos) const {
-    return game.canvas->viewport()->mapTo(game.root->window(), canvas_pos);
+    return game.canvas()->viewport()->mapTo(game.root()->window(), canvas_pos);
 }
 
 bool Robot::choose_difficulty(int index) {
     std::vector<QGraphicsProxyWidget*> proxies;
-    for (QGraphicsItem* item : game.canvas->scene()->items()) {
+    for (QGraphicsItem* item : game.canvas()->scene()->items()) {
         if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item);
             proxy && qobject_cast<QPushButton*>(proxy->widget()))
             proxies.push_back(proxy);
@@ -51,20 +51,20 @@ bool Robot::choose_difficulty(int index) {
               [](const auto* a, const auto* b) { return a->y() < b->y(); });
     const QPoint centre =
         proxies[static_cast<std::size_t>(index)]->sceneBoundingRect().center().toPoint();
-    QTest::mouseClick(game.root->windowHandle(), Qt::LeftButton, {}, window_point(centre));
+    QTest::mouseClick(game.root()->windowHandle(), Qt::LeftButton, {}, window_point(centre));
     return true;
 }
 
 void Robot::move_to(QPoint canvas_pos) {
     ++motion_count;
-    QTest::mouseMove(game.root->windowHandle(), window_point(canvas_pos));
+    QTest::mouseMove(game.root()->windowHandle(), window_point(canvas_pos));
 }
 
 void Robot::play_circle(const CircleRecord& circle, Hold hold) {
     // Copied: the record may go with its level while the hold runs.
     const QPoint centre(circle.x, circle.y);
     const int total_ms = hold_ms(circle.action, hold);
-    QWindow* window = game.root->windowHandle();
+    QWindow* window = game.root()->windowHandle();
 
     ++press_count;
     QTest::mousePress(window, Qt::LeftButton, {}, window_point(centre));
@@ -81,7 +81,7 @@ void Robot::play_circle(const CircleRecord& circle, Hold hold) {
 }
 
 std::optional<bool> Robot::judged_right(const CircleRecord& circle) const {
-    for (QGraphicsItem* item : game.canvas->scene()->items()) {
+    for (QGraphicsItem* item : game.canvas()->scene()->items()) {
         const auto* ellipse = dynamic_cast<QGraphicsEllipseItem*>(item);
         if (!ellipse)
             continue;

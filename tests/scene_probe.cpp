@@ -49,13 +49,7 @@ void add_threshold_rows() {
 }
 
 void play_preset(Halvoro& game, std::size_t index) {
-    const Preset& preset = presets.at(index);
-    game.difficulty = QString::fromLatin1(preset.name.data(), qsizetype(preset.name.size()));
-    game.base_threshold = preset.base_threshold;
-    game.tolerance = preset.tolerance;
-    game.base_circles = preset.base_circles;
-    game.min_distance = preset.min_distance;
-    game.start_game();
+    QVERIFY2(game.choose_difficulty(index), "no such difficulty");
 }
 
 QPoint centre_of(const CircleRecord& circle) {
@@ -63,9 +57,9 @@ QPoint centre_of(const CircleRecord& circle) {
 }
 
 const CircleRecord& first_of_kind(const Halvoro& game, Action action) {
-    const auto it = std::find_if(game.current_circles.begin(), game.current_circles.end(),
+    const auto it = std::find_if(game.current_circles().begin(), game.current_circles().end(),
                                  [action](const CircleRecord& c) { return c.action == action; });
-    if (it == game.current_circles.end())
+    if (it == game.current_circles().end())
         qFatal("the scripted level holds no circle of that kind");
     return *it;
 }

@@ -112,33 +112,35 @@ private slots:
 
         fixture.finish_loading();
         QVERIFY(robot.choose_difficulty(row.button));
-        QCOMPARE(game.difficulty, row.name);
-        QCOMPARE(game.base_threshold, row.base_threshold);
-        QCOMPARE(game.tolerance, row.tolerance);
-        QCOMPARE(game.base_circles, row.base_circles);
-        QCOMPARE(game.min_distance, row.min_distance);
+        QCOMPARE(game.difficulty(), row.name);
+        // Level 1 takes the preset's own values.
+        const LevelParams& first = game.level().setup().params;
+        QCOMPARE(first.min_longpress_time, row.base_threshold);
+        QCOMPARE(first.tol, row.tolerance);
+        QCOMPARE(first.num_circles, row.base_circles);
+        QCOMPARE(first.level_distance, row.min_distance);
 
         int newest_item_before = 0;
         int most_items = 0;
         int wrong_holds = 0;
         for (int level = 1; level <= levels_per_run; ++level) {
             const LevelExpected e = expected_level(row, level);
-            QCOMPARE(game.current_level, level);
-            QCOMPARE(game.level_phase, LevelPhase::in_play);
-            QCOMPARE(game.info_label->text(), e.info);
-            QCOMPARE(static_cast<int>(game.current_circles.size()), e.circles);
-            QCOMPARE(game.min_longpress_time, e.threshold_s);
-            QCOMPARE(game.tol, e.tolerance_s);
-            const QString fault = placement_fault(game.current_circles, e.spacing_px);
+            QCOMPARE(game.current_level(), level);
+            QCOMPARE(game.level_phase(), LevelPhase::in_play);
+            QCOMPARE(game.info_label()->text(), e.info);
+            QCOMPARE(static_cast<int>(game.current_circles().size()), e.circles);
+            QCOMPARE(game.min_longpress_time(), e.threshold_s);
+            QCOMPARE(game.tol(), e.tolerance_s);
+            const QString fault = placement_fault(game.current_circles(), e.spacing_px);
             QVERIFY2(fault.isEmpty(),
                      qPrintable(QStringLiteral("level %1: %2").arg(level).arg(fault)));
             // Built once: every item of this level is newer than anything the last one held, and
             // nothing else is pending beyond the rings still in flight.
-            QVERIFY(game.current_circles.front().id > newest_item_before);
-            newest_item_before = newest_item(game.current_circles);
+            QVERIFY(game.current_circles().front().id > newest_item_before);
+            newest_item_before = newest_item(game.current_circles());
             QCOMPARE(game.pending_calls(), 0);
 
-            const std::vector<CircleRecord> circles = game.current_circles;
+            const std::vector<CircleRecord> circles = game.current_circles();
             for (std::size_t i = 0; i < circles.size(); ++i) {
                 const bool last = i + 1 == circles.size();
                 const auto hold = (level + static_cast<int>(i)) % wrong_hold_every == 0
@@ -150,21 +152,21 @@ private slots:
                 robot.play_circle(circles[i], hold);
 
                 QCOMPARE(robot.judged_right(circles[i]), std::optional(hold == Robot::Hold::right));
-                QVERIFY(game.current_circles[i].done);
+                QVERIFY(game.current_circles()[i].done);
                 // The press ring has long ended; the judgment's ring is in flight, and with the
                 // last circle the one start of the next level is pending too.
                 QCOMPARE(game.pending_calls(), last ? 2 : 1);
                 const int rings_in_flight = 1;
-                const int items = game.canvas->item_count();
+                const int items = game.canvas()->item_count();
                 most_items = std::max(most_items, items);
-                QVERIFY2(items <= 2 * e.circles + rings_in_flight + trail_keys * game.trail_max,
+                QVERIFY2(items <= 2 * e.circles + rings_in_flight + trail_keys * game.trail_max(),
                          qPrintable(QStringLiteral("level %1: %2 items").arg(level).arg(items)));
-                QCOMPARE(game.current_level, last ? level + 1 : level);
+                QCOMPARE(game.current_level(), last ? level + 1 : level);
             }
-            QCOMPARE(game.level_phase, LevelPhase::complete_pending);
-            QVERIFY(game.trails.size() <= static_cast<std::size_t>(trail_keys));
-            for (const auto& [key, dots] : game.trails)
-                QVERIFY(static_cast<int>(dots.size()) <= game.trail_max);
+            QCOMPARE(game.level_phase(), LevelPhase::complete_pending);
+            QVERIFY(game.trails().size() <= static_cast<std::size_t>(trail_keys));
+            for (const auto& [key, dots] : game.trails())
+                QVERIFY(static_cast<int>(dots.size()) <= game.trail_max());
 
             int paused_ms = 0;
             if (level % stray_release_every == 0) {
@@ -173,20 +175,20 @@ private slots:
                 // judge.
                 paused_ms = robot.hold_ms(circles.back().action, Robot::Hold::right);
                 robot.play_circle(circles.back(), Robot::Hold::right);
-                QCOMPARE(game.current_level, level + 1);
+                QCOMPARE(game.current_level(), level + 1);
             }
             if (paused_ms < next_level_pause_ms) {
                 time.advance(next_level_pause_ms - paused_ms - 1);
-                QCOMPARE(game.info_label->text(), e.info);
-                QCOMPARE(game.level_phase, LevelPhase::complete_pending);
+                QCOMPARE(game.info_label()->text(), e.info);
+                QCOMPARE(game.level_phase(), LevelPhase::complete_pending);
                 time.advance(1);
             } else {
                 // The stray hold outlasted the pause: the next level stands already.
-                QCOMPARE(game.level_phase, LevelPhase::in_play);
+                QCOMPARE(game.level_phase(), LevelPhase::in_play);
             }
         }
-        QCOMPARE(game.current_level, levels_per_run + 1);
-        QCOMPARE(game.info_label->text(), expected_level(row, levels_per_run + 1).info);
+        QCOMPARE(game.current_level(), levels_per_run + 1);
+        QCOMPARE(game.info_label()->text(), expected_level(row, levels_per_run + 1).info);
         QVERIFY(wrong_holds > 0);
         qInfo("%s: %d levels, %lld presses, %lld motions, at most %d canvas items, %lld s of "
               "virtual time",

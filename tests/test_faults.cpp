@@ -71,16 +71,16 @@ void say(const QString& line) {
 }
 
 bool choose_language(QWidget& root, Halvoro& game, const QString& code) {
-    if (!game.lang_frame) {
+    if (!game.lang_frame()) {
         QTest::keyClick(root.windowHandle(), Qt::Key_Escape);
         QPushButton* change =
-            button_in(game.menu_frame, (*game.lang_data)[TextKey::menu_change_lang]);
+            button_in(game.menu_frame(), (*game.lang_data())[TextKey::menu_change_lang]);
         if (!change)
             return false;
         click(root, change);
     }
-    QPushButton* choice = button_in(game.lang_frame, code == u"zh" ? QStringLiteral("中文")
-                                                                   : QStringLiteral("English"));
+    QPushButton* choice = button_in(game.lang_frame(), code == u"zh" ? QStringLiteral("中文")
+                                                                     : QStringLiteral("English"));
     if (!choice)
         return false;
     click(root, choice);
@@ -101,7 +101,7 @@ int play_child() {
     if (!QTest::qWaitForWindowExposed(root.get()))
         return 3;
     const QString choice = qEnvironmentVariable(child_choice_var);
-    if (game->lang_frame && choice.isEmpty() &&
+    if (game->lang_frame() && choice.isEmpty() &&
         !choose_language(*root, *game, QStringLiteral("en")))
         return 4;
     time->run_until_idle();
@@ -123,13 +123,13 @@ int play_child() {
     if (!robot.choose_difficulty(1))
         return 6;
     for (int level = 1; level <= child_levels; ++level) {
-        for (const CircleRecord& circle : std::vector(game->current_circles))
+        for (const CircleRecord& circle : std::vector(game->current_circles()))
             robot.play_circle(circle, Robot::Hold::right);
         time->advance(next_level_pause_ms);
     }
     say(QStringLiteral("child: level %1, %2")
-            .arg(game->current_level)
-            .arg(game->info_label->text()));
+            .arg(game->current_level())
+            .arg(game->info_label()->text()));
     root.reset();
     time->run_until_idle();
     say(QString::fromLatin1(child_done_line));
@@ -158,21 +158,21 @@ int restart_child(const QString& own_file) {
     if (!QFile::remove(own_file))
         return 4;
     QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
-    if (!game->restart_button)
+    if (!game->restart_button())
         return 5;
     // Connected after the game's own handler, so it runs only once the restart has returned.
     int returned_from_restart = 0;
-    QObject::connect(game->restart_button, &QPushButton::clicked,
+    QObject::connect(game->restart_button(), &QPushButton::clicked,
                      [&returned_from_restart] { ++returned_from_restart; });
-    click(*root, game->restart_button);
+    click(*root, game->restart_button());
     say(QStringLiteral("child: still here after %1 restart, menu open %2, restart entry %3")
             .arg(returned_from_restart)
-            .arg(game->menu_open)
-            .arg(!game->restart_button.isNull()));
+            .arg(game->menu_open())
+            .arg(game->restart_button() != nullptr));
     Robot robot(*game, [&time](int ms) { time->advance(ms); });
     if (!robot.choose_difficulty(0))
         return 6;
-    say(QStringLiteral("child: %1").arg(game->info_label->text()));
+    say(QStringLiteral("child: %1").arg(game->info_label()->text()));
     root.reset();
     say(QString::fromLatin1(child_done_line));
     return 0;
@@ -289,7 +289,7 @@ void reach(GameFixture& fixture, Phase phase) {
     Robot robot(game, [&time](int ms) { time.advance(ms); });
     switch (phase) {
     case Phase::chooser:
-        QVERIFY(game.lang_frame);
+        QVERIFY(game.lang_frame());
         return;
     case Phase::bar:
         time.advance(some_bar_steps_ms);
@@ -297,8 +297,8 @@ void reach(GameFixture& fixture, Phase phase) {
         return;
     case Phase::worker_sleep:
         time.advance(bar_to_99_ms + part_of_the_hold_ms);
-        QVERIFY(game.is_loading_done);
-        QCOMPARE(game.info_label->text(), QStringLiteral("Loading..."));
+        QVERIFY(game.is_loading_done());
+        QCOMPARE(game.info_label()->text(), QStringLiteral("Loading..."));
         return;
     case Phase::difficulty_menu:
         fixture.finish_loading();
@@ -307,11 +307,11 @@ void reach(GameFixture& fixture, Phase phase) {
     case Phase::rings_in_flight: {
         fixture.finish_loading();
         QVERIFY(robot.choose_difficulty(1));
-        robot.play_circle(game.current_circles.front(), Robot::Hold::right);
+        robot.play_circle(game.current_circles().front(), Robot::Hold::right);
         // A quick click: a ring for the press and one for its judgment.
-        const CircleRecord& last = game.current_circles.back();
+        const CircleRecord& last = game.current_circles().back();
         QTest::mouseClick(fixture.root->windowHandle(), Qt::LeftButton, {},
-                          game.canvas->mapTo(fixture.root.get(), QPoint(last.x, last.y)));
+                          game.canvas()->mapTo(fixture.root.get(), QPoint(last.x, last.y)));
         time.advance(part_of_a_ring_ms);
         QCOMPARE(game.pending_calls(), 3);
         return;
@@ -319,15 +319,15 @@ void reach(GameFixture& fixture, Phase phase) {
     case Phase::level_pause:
         fixture.finish_loading();
         QVERIFY(robot.choose_difficulty(1));
-        for (const CircleRecord& circle : std::vector(game.current_circles))
+        for (const CircleRecord& circle : std::vector(game.current_circles()))
             robot.play_circle(circle, Robot::Hold::right);
         time.advance(part_of_the_pause_ms);
-        QCOMPARE(game.level_phase, LevelPhase::complete_pending);
+        QCOMPARE(game.level_phase(), LevelPhase::complete_pending);
         return;
     case Phase::esc_menu:
         fixture.finish_loading();
         QTest::keyClick(fixture.root->windowHandle(), Qt::Key_Escape);
-        QVERIFY(game.menu_open);
+        QVERIFY(game.menu_open());
         return;
     }
 }
@@ -470,7 +470,7 @@ private slots:
                                          std::make_shared<SeededRandom>(1),
                                          std::make_shared<RecordingMusic>(),
                                          {QStringLiteral("halvoro")}});
-        QVERIFY(game->lang_frame);
+        QVERIFY(game->lang_frame());
         QDir::setCurrent(previous);
     }
 
@@ -549,7 +549,7 @@ private slots:
             new Halvoro(root, Services::production({beside.filePath(QStringLiteral("halvoro"))}));
         root->show();
         const qsizetype threads_before_worker = threads();
-        QTRY_VERIFY_WITH_TIMEOUT(game->is_loading_done, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(game->is_loading_done(), 10'000);
         QCOMPARE(threads(), threads_before_worker + 1);
         QSignalSpy destroyed(root, &QObject::destroyed);
         QVERIFY(root->close());

@@ -107,7 +107,7 @@ private slots:
     void canvas_keeps_its_size_in_canvas_pixels_at_the_screens_ratio() {
         const qreal scale = expected_scale();
         GameFixture fixture;
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         QCOMPARE(canvas.devicePixelRatioF(), scale);
         QCOMPARE(canvas.viewport()->size(), QSize(Canvas::width_px, Canvas::height_px));
         QCOMPARE(canvas.sceneRect(), QRectF(0, 0, Canvas::width_px, Canvas::height_px));
@@ -133,9 +133,9 @@ private slots:
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             five_around_first());
         play_preset(*fixture.game, normal_preset);
-        const CircleRecord& circle = fixture.game->current_circles.front();
+        const CircleRecord& circle = fixture.game->current_circles().front();
         QCOMPARE(QPoint(circle.x, circle.y), first_circle);
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         QWindow* window = fixture.root->windowHandle();
         // Window coordinates of the canvas point; Qt turns them into the screen's own pixels.
         const QPoint at = canvas.viewport()->mapTo(fixture.root.get(), first_circle + offset);
@@ -153,7 +153,7 @@ private slots:
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             five_around_first());
         play_preset(*fixture.game, normal_preset);
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         const Bounds box{500, 250, 600, 300};
         canvas.create_rectangle(box, QStringLiteral("black"), QString(), 1);
         const QImage shot = grab_canvas(canvas);
@@ -194,7 +194,7 @@ private slots:
         // English is saved, so the game opens on the loading screen with the picture.
         GameFixture fixture(GameFixture::saved_english,
                             {program_dir.filePath(QStringLiteral("halvoro"))});
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         QGraphicsPixmapItem* picture = nullptr;
         for (QGraphicsItem* item : canvas.scene()->items()) {
             if (auto* pixmap = qgraphicsitem_cast<QGraphicsPixmapItem*>(item))

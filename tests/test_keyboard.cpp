@@ -44,7 +44,7 @@ private slots:
         QFETCH(QByteArray, saved);
         GameFixture fixture(QByteArray{});
         QVERIFY(activate(fixture.root.get()));
-        const auto buttons = fixture.game->lang_frame->findChildren<QPushButton*>();
+        const auto buttons = fixture.game->lang_frame()->findChildren<QPushButton*>();
         buttons.first()->setFocus();
         for (int i = 0; i < tabs; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -59,20 +59,20 @@ private slots:
         GameFixture fixture;
         QVERIFY(activate(fixture.root.get()));
         QTest::keyClick(fixture.root.get(), Qt::Key_Escape);
-        QVERIFY(fixture.game->menu_open);
-        const auto entries = fixture.game->menu_frame->findChildren<QPushButton*>();
+        QVERIFY(fixture.game->menu_open());
+        const auto entries = fixture.game->menu_frame()->findChildren<QPushButton*>();
         QCOMPARE(QApplication::focusWidget(), entries.first());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), entries[1]);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QVERIFY(!fixture.game->menu_open);
+        QVERIFY(!fixture.game->menu_open());
 
         QTest::keyClick(fixture.root.get(), Qt::Key_Escape);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // change language
-        QVERIFY(fixture.game->lang_frame);
-        QVERIFY(!fixture.game->menu_open);
+        QVERIFY(fixture.game->lang_frame());
+        QVERIFY(!fixture.game->menu_open());
     }
 
     void tab_reaches_the_difficulty_buttons_in_order() {
@@ -80,40 +80,40 @@ private slots:
         fixture.finish_loading();
         QVERIFY(activate(fixture.root.get()));
         const auto buttons = fixture.canvas_buttons();
-        QTRY_COMPARE(QApplication::focusWidget(), fixture.game->canvas);
+        QTRY_COMPARE(QApplication::focusWidget(), fixture.game->canvas());
         // Tabbing on from the Esc menu's last entry lands on the top button, not the canvas.
         QTest::keyClick(fixture.root.get(), Qt::Key_Escape);
         for (int entry = 0; entry < 3; ++entry)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(buttons[0]->hasFocus());
         QTest::keyClick(fixture.root.get(), Qt::Key_Escape);
-        QTest::keyClick(fixture.game->canvas, Qt::Key_Tab);
+        QTest::keyClick(fixture.game->canvas(), Qt::Key_Tab);
         QVERIFY(buttons[1]->hasFocus());
 
         // Backwards from the menu's first entry, the canvas hands the focus to its last button.
-        fixture.game->canvas->scene()->setFocusItem(nullptr);
+        fixture.game->canvas()->scene()->setFocusItem(nullptr);
         QTest::keyClick(fixture.root.get(), Qt::Key_Escape);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QVERIFY(buttons[2]->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(fixture.game->difficulty, QStringLiteral("hard"));
-        QCOMPARE(fixture.game->level_phase, LevelPhase::in_play);
+        QCOMPARE(fixture.game->difficulty(), QStringLiteral("hard"));
+        QCOMPARE(fixture.game->level_phase(), LevelPhase::in_play);
     }
 
     void buttons_and_the_info_line_expose_their_text() {
         GameFixture fixture(QByteArray{});
-        for (QPushButton* button : fixture.game->lang_frame->findChildren<QPushButton*>())
+        for (QPushButton* button : fixture.game->lang_frame()->findChildren<QPushButton*>())
             QCOMPARE(accessible_name(button), button->text());
         fixture.game->toggle_menu();
-        for (QPushButton* button : fixture.game->menu_frame->findChildren<QPushButton*>())
+        for (QPushButton* button : fixture.game->menu_frame()->findChildren<QPushButton*>())
             QCOMPARE(accessible_name(button), button->text());
         fixture.game->toggle_menu();
         fixture.game->select_language(QStringLiteral("zh"));
-        QCOMPARE(accessible_name(fixture.game->info_label), QStringLiteral("正在下載語言..."));
+        QCOMPARE(accessible_name(fixture.game->info_label()), QStringLiteral("正在下載語言..."));
         fixture.finish_loading();
         const auto buttons = fixture.canvas_buttons();
         QCOMPARE(accessible_name(buttons.first()), QStringLiteral("簡單"));
-        QCOMPARE(accessible_name(fixture.game->info_label), QStringLiteral("選擇難度"));
+        QCOMPARE(accessible_name(fixture.game->info_label()), QStringLiteral("選擇難度"));
     }
 };
 

@@ -147,7 +147,7 @@ constexpr QSize large_picture_size(1000, 700);
 
 QList<QGraphicsItem*> items_bottom_up(const Halvoro& game) {
     // The scene keeps no stacking order without an index; z is the creation order.
-    QList<QGraphicsItem*> items = game.canvas->scene()->items();
+    QList<QGraphicsItem*> items = game.canvas()->scene()->items();
     std::sort(items.begin(), items.end(), [](const QGraphicsItem* a, const QGraphicsItem* b) {
         return a->zValue() < b->zValue();
     });
@@ -170,12 +170,12 @@ QString percent_shown(const Halvoro& game) {
 }
 
 double fill_right_edge(const Halvoro& game) {
-    const auto box = game.canvas->coords(game.pb_fg.value_or(0));
+    const auto box = game.canvas()->coords(game.pb_fg().value_or(0));
     return box ? box->x1 : -1;
 }
 
 bool menu_is_up(const GameFixture& fixture, const QString& info) {
-    return fixture.game->info_label->text() == info && fixture.canvas_buttons().size() == 3;
+    return fixture.game->info_label()->text() == info && fixture.canvas_buttons().size() == 3;
 }
 
 QImage render(const Canvas& canvas) {
@@ -265,13 +265,13 @@ private slots:
             QVERIFY(image);
             QCOMPARE(image->pos(), QPointF(0, 0));
             QCOMPARE(image->pixmap().size(), picture_size); // never scaled
-            QCOMPARE(game.bg_image.size(), picture_size);
+            QCOMPARE(game.bg_image().size(), picture_size);
         }
         const int first_bar_item = has_picture ? 1 : 0;
 
         auto* frame = dynamic_cast<QGraphicsRectItem*>(items[first_bar_item]);
         QVERIFY(frame);
-        QCOMPARE(game.canvas->coords(*game.pb_bg), (Bounds{100, 290, 700, 310}));
+        QCOMPARE(game.canvas()->coords(*game.pb_bg()), (Bounds{100, 290, 700, 310}));
         QCOMPARE(frame->pen().color(), QColor(0x99, 0x99, 0x99));
         QCOMPARE(frame->pen().widthF(), 1.0);
         QCOMPARE(frame->brush().style(), Qt::NoBrush);
@@ -280,7 +280,7 @@ private slots:
 
         auto* fill = dynamic_cast<QGraphicsRectItem*>(items[first_bar_item + 1]);
         QVERIFY(fill);
-        QCOMPARE(game.canvas->coords(*game.pb_fg), (Bounds{100, 290, 100, 310}));
+        QCOMPARE(game.canvas()->coords(*game.pb_fg()), (Bounds{100, 290, 100, 310}));
         QCOMPARE(fill->pen().style(), Qt::NoPen);
         QCOMPARE(fill->brush().color(), QColor(0x4a, 0x90, 0xe2));
         QCOMPARE(fill->rect().width(), 0.0);
@@ -292,10 +292,10 @@ private slots:
         QCOMPARE(text->font().pointSize(), 14);
         QCOMPARE(text->brush().color(), QColor(Qt::white));
         QCOMPARE(text->sceneBoundingRect().center(), QPointF(400, 330));
-        QCOMPARE(game.canvas->coords(*game.pb_text), (Bounds{400, 330, 400, 330}));
+        QCOMPARE(game.canvas()->coords(*game.pb_text()), (Bounds{400, 330, 400, 330}));
 
         // The picture shows at its own size from the origin; the rest of the canvas stays white.
-        const QImage shown = render(*game.canvas);
+        const QImage shown = render(*game.canvas());
         const QImage expected = patterned_picture(small_picture_size);
         if (picture == Placed::nothing) {
             QCOMPARE(shown.pixelColor(10, 10), QColor(Qt::white));
@@ -345,7 +345,7 @@ private slots:
         QFETCH(QString, info);
         GameFixture fixture(lang_json);
         fixture.game->show_loading_screen(downloading);
-        QCOMPARE(fixture.game->info_label->text(), info);
+        QCOMPARE(fixture.game->info_label()->text(), info);
     }
 
     void bar_steps_one_percent_every_15_ms_then_holds_before_the_menu_data() {
@@ -377,13 +377,13 @@ private slots:
         QCOMPARE(time.elapsed_ms(), ninety_nine_ms);
 
         time.advance(finishing_step_ms - ninety_nine_ms - 1);
-        QVERIFY(!game.is_loading_done);
+        QVERIFY(!game.is_loading_done());
         QCOMPARE(time.workers_started(), 0);
         QVERIFY(fixture->music->played.isEmpty());
 
         time.advance(1);
-        QVERIFY(game.is_loading_done);
-        QCOMPARE(game.need_restart, downloading);
+        QVERIFY(game.is_loading_done());
+        QCOMPARE(game.need_restart(), downloading);
         QCOMPARE(time.workers_started(), 1);
         if (music == Placed::nothing) {
             QVERIFY(fixture->music->played.isEmpty());
@@ -469,7 +469,7 @@ private slots:
         game.set_progress(37); // a value to move away from
         QVERIFY(game.set_progress(percent));
         QCOMPARE(percent_shown(game), text);
-        QCOMPARE(game.canvas->coords(*game.pb_fg), (Bounds{100, 290, right_edge, 310}));
+        QCOMPARE(game.canvas()->coords(*game.pb_fg()), (Bounds{100, 290, right_edge, 310}));
         // The text stays centred however long it grows.
         const auto texts = items_of<QGraphicsSimpleTextItem>(game);
         QCOMPARE(texts.first()->sceneBoundingRect().center(), QPointF(400, 330));
@@ -481,7 +481,7 @@ private slots:
         game.show_language_selection();
         QVERIFY(!game.set_progress(50));
         QVERIFY(!game.set_progress(100));
-        QCOMPARE(game.canvas->item_count(), 0);
+        QCOMPARE(game.canvas()->item_count(), 0);
     }
 
     void a_bar_cleared_while_advancing_stops_without_finishing_data() {
@@ -504,13 +504,13 @@ private slots:
         QCOMPARE(fixture.time->pending(), 0);
         QCOMPARE(game.pending_calls(), 0);
         fixture.time->run_until_idle();
-        QVERIFY(!game.is_loading_done);
-        QVERIFY(!game.need_restart);
+        QVERIFY(!game.is_loading_done());
+        QVERIFY(!game.need_restart());
         QCOMPARE(fixture.time->workers_started(), 0);
         QVERIFY(fixture.music->played.isEmpty());
-        QVERIFY(game.lang_frame);
-        QCOMPARE(game.canvas->item_count(), 0);
-        QCOMPARE(game.info_label->text(), QString());
+        QVERIFY(game.lang_frame());
+        QCOMPARE(game.canvas()->item_count(), 0);
+        QCOMPARE(game.info_label()->text(), QString());
     }
 
     void a_chooser_put_up_after_the_finishing_step_stays_data() {
@@ -531,13 +531,13 @@ private slots:
         game.change_language();
         fixture.time->run_until_idle();
 
-        QVERIFY(game.is_loading_done);
-        QVERIFY(!game.need_restart);
+        QVERIFY(game.is_loading_done());
+        QVERIFY(!game.need_restart());
         QCOMPARE(fixture.time->workers_started(), 1);
         QCOMPARE(fixture.music->played.size(), 1);
-        QVERIFY(game.lang_frame);
-        QCOMPARE(game.canvas->item_count(), 0);
-        QCOMPARE(game.info_label->text(), QString());
+        QVERIFY(game.lang_frame());
+        QCOMPARE(game.canvas()->item_count(), 0);
+        QCOMPARE(game.info_label()->text(), QString());
         QCOMPARE(game.pending_calls(), 0);
     }
 
@@ -548,7 +548,7 @@ private slots:
         Halvoro& game = *fixture.game;
         fixture.finish_loading();
         QVERIFY(menu_is_up(fixture, english_menu_info));
-        QVERIFY(!game.need_restart);
+        QVERIFY(!game.need_restart());
         QCOMPARE(fixture.music->played.size(), 1);
 
         game.change_language();
@@ -558,11 +558,11 @@ private slots:
         fixture.time->advance(finishing_step_ms - 1);
         QCOMPARE(percent_shown(game), QStringLiteral("99 %"));
         QCOMPARE(fixture.time->workers_started(), 1);
-        QVERIFY(!game.need_restart);
+        QVERIFY(!game.need_restart());
 
         fixture.time->advance(1);
         QCOMPARE(fixture.time->workers_started(), 2);
-        QVERIFY(game.need_restart);
+        QVERIFY(game.need_restart());
         QCOMPARE(fixture.music->played.size(), 1); // the first run's music plays on
 
         fixture.time->advance(hold_ms - 1);
@@ -596,14 +596,14 @@ private slots:
         time.advance(menu_ms - time.elapsed_ms());
         const int newer_count = std::min((menu_ms - replaced_at_ms) / step_ms, 99);
         QCOMPARE(percent_shown(game), QStringLiteral("%1 %").arg(newer_count));
-        QCOMPARE(game.info_label->text(), QStringLiteral("正在下載語言..."));
+        QCOMPARE(game.info_label()->text(), QStringLiteral("正在下載語言..."));
         QVERIFY(fixture.canvas_buttons().isEmpty());
 
         // The newer screen finishes with its own worker and its own call.
         const int newer_menu_ms = replaced_at_ms + menu_ms;
         time.advance(newer_menu_ms - 1 - time.elapsed_ms());
         QCOMPARE(time.workers_started(), 2);
-        QVERIFY(game.need_restart);
+        QVERIFY(game.need_restart());
         QVERIFY(fixture.canvas_buttons().isEmpty());
         time.advance(1);
         QVERIFY(menu_is_up(fixture, chinese_menu_info));
@@ -632,9 +632,9 @@ private slots:
         game.show_loading_screen();
 
         QVERIFY(items_of<QGraphicsPixmapItem>(game).isEmpty());
-        QVERIFY(game.bg_image.isNull());
+        QVERIFY(game.bg_image().isNull());
         QCOMPARE(items_bottom_up(game).size(), 3);
-        QCOMPARE(game.info_label->text(), QStringLiteral("Loading..."));
+        QCOMPARE(game.info_label()->text(), QStringLiteral("Loading..."));
         QCOMPARE(percent_shown(game), QStringLiteral("0 %"));
         fixture->time->advance(ninety_nine_ms);
         QCOMPARE(percent_shown(game), QStringLiteral("99 %"));
@@ -662,13 +662,13 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(percent_shown(*game), QStringLiteral("99 %"),
                                   real_time_patience_ms);
-        QVERIFY(game->info_label->text() != english_menu_info);
-        QTRY_COMPARE_WITH_TIMEOUT(game->info_label->text(), english_menu_info,
+        QVERIFY(game->info_label()->text() != english_menu_info);
+        QTRY_COMPARE_WITH_TIMEOUT(game->info_label()->text(), english_menu_info,
                                   real_time_patience_ms);
         QCOMPARE(items_of<QGraphicsProxyWidget>(*game).size(), 3);
         QCOMPARE(seen.text, QStringLiteral("100 %"));
         QCOMPARE(seen.fill_right, 700.0);
-        QVERIFY(game->is_loading_done);
+        QVERIFY(game->is_loading_done());
         QCOMPARE(music->played, QStringList{dir.filePath(QStringLiteral("bgm.mp3"))});
         QCOMPARE(game->pending_calls(), 0);
         root.reset();

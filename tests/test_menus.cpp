@@ -46,7 +46,7 @@ class TestMenus : public QObject {
 private slots:
     void chooser_is_centred_on_the_window_with_its_fixed_texts() {
         GameFixture fixture(QByteArray{});
-        QFrame* panel = fixture.game->lang_frame;
+        QFrame* panel = fixture.game->lang_frame();
         QVERIFY(panel);
         QVERIFY(qAbs(panel->geometry().center().x() - 450) <= 1);
         QVERIFY(qAbs(panel->geometry().center().y() - 360) <= 1);
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(buttons[1]->y(), buttons[0]->geometry().bottom() + 1 + 10);
         QCOMPARE(panel->height(), buttons[1]->geometry().bottom() + 1 + 5);
         QCOMPARE(buttons[0]->width(), buttons[1]->width());
-        QCOMPARE(fixture.game->info_label->text(), QString());
+        QCOMPARE(fixture.game->info_label()->text(), QString());
     }
 
     void panels_stay_at_the_centre_of_a_resized_window() {
@@ -69,22 +69,22 @@ private slots:
         fixture.game->toggle_menu();
         fixture.root->resize(1200, 900);
         QTRY_COMPARE(fixture.root->size(), QSize(1200, 900));
-        for (QFrame* panel : {fixture.game->lang_frame.data(), fixture.game->menu_frame.data()}) {
+        for (QFrame* panel : {fixture.game->lang_frame(), fixture.game->menu_frame()}) {
             QVERIFY(qAbs(panel->geometry().center().x() - 600) <= 1);
             QVERIFY(qAbs(panel->geometry().center().y() - 450) <= 1);
         }
-        QCOMPARE(fixture.game->canvas->geometry(), QRect(200, 6, 800, 600));
+        QCOMPARE(fixture.game->canvas()->geometry(), QRect(200, 6, 800, 600));
     }
 
     void choosing_chinese_saves_it_and_shows_the_loading_screen() {
         GameFixture fixture(QByteArray(R"({"lang": "en", "padding": "longer than fourteen"})"));
-        QVERIFY(fixture.game->lang_frame.isNull());
+        QVERIFY(fixture.game->lang_frame() == nullptr);
         fixture.game->change_language();
         click(fixture.button_with_text(QStringLiteral("中文")));
         QCOMPARE(lang_file_bytes(), QByteArray(R"({"lang": "zh"})"));
-        QCOMPARE(fixture.game->lang, SavedLang(QJsonValue(QStringLiteral("zh"))));
-        QCOMPARE(fixture.game->lang_data, &chinese_table);
-        QCOMPARE(fixture.game->info_label->text(), QStringLiteral("正在下載語言..."));
+        QCOMPARE(fixture.game->lang(), SavedLang(QJsonValue(QStringLiteral("zh"))));
+        QCOMPARE(fixture.game->lang_data(), &chinese_table);
+        QCOMPARE(fixture.game->info_label()->text(), QStringLiteral("正在下載語言..."));
         QTRY_VERIFY(visible_panels(fixture.root.get()).isEmpty());
     }
 
@@ -92,8 +92,8 @@ private slots:
         GameFixture fixture(QByteArray{});
         QVERIFY(QDir().mkdir(QStringLiteral("lang.json"))); // nothing can be written there
         click(fixture.button_with_text(QStringLiteral("English")));
-        QCOMPARE(fixture.game->lang_data, &english_table);
-        QCOMPARE(fixture.game->info_label->text(), QStringLiteral("Downloading language..."));
+        QCOMPARE(fixture.game->lang_data(), &english_table);
+        QCOMPARE(fixture.game->info_label()->text(), QStringLiteral("Downloading language..."));
         QVERIFY(QFileInfo(QStringLiteral("lang.json")).isDir());
     }
 
@@ -121,7 +121,7 @@ private slots:
         QFETCH(QStringList, entries);
         GameFixture fixture(file);
         fixture.game->toggle_menu();
-        QFrame* panel = fixture.game->menu_frame;
+        QFrame* panel = fixture.game->menu_frame();
         QVERIFY(panel);
         QCOMPARE(panel->palette().color(QPalette::Window), QColor(Qt::black));
         auto* heading = panel->findChild<QLabel*>();
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(heading->font().pointSize(), 24);
         QCOMPARE(heading->palette().color(QPalette::WindowText), QColor(Qt::white));
         QCOMPARE(button_texts(panel), entries);
-        QVERIFY(fixture.game->restart_button.isNull());
+        QVERIFY(fixture.game->restart_button() == nullptr);
 
         const auto buttons = panel->findChildren<QPushButton*>();
         QCOMPARE(heading->y(), 20);
@@ -139,23 +139,23 @@ private slots:
         QCOMPARE(panel->height(), buttons[2]->geometry().bottom() + 1 + 5);
         QVERIFY(qAbs(panel->geometry().center().y() - 360) <= 1);
         // The menu lies above the chooser of a first run.
-        if (!fixture.game->lang_frame.isNull()) {
+        if (fixture.game->lang_frame() != nullptr) {
             const auto order = fixture.root->children();
-            QVERIFY(order.indexOf(panel) > order.indexOf(fixture.game->lang_frame.data()));
+            QVERIFY(order.indexOf(panel) > order.indexOf(fixture.game->lang_frame()));
         }
     }
 
     void continue_closes_and_every_opening_builds_a_new_panel() {
         GameFixture fixture;
         fixture.game->toggle_menu();
-        QPointer<QFrame> first = fixture.game->menu_frame;
+        QPointer<QFrame> first = fixture.game->menu_frame();
         click(fixture.button_with_text(QStringLiteral("Continue Game")));
-        QVERIFY(!fixture.game->menu_open);
+        QVERIFY(!fixture.game->menu_open());
         QTRY_VERIFY(first.isNull());
         fixture.game->toggle_menu();
-        QVERIFY(fixture.game->menu_frame);
+        QVERIFY(fixture.game->menu_frame());
         fixture.game->toggle_menu();
-        QVERIFY(!fixture.game->menu_open);
+        QVERIFY(!fixture.game->menu_open());
         QTRY_VERIFY(visible_panels(fixture.root.get()).isEmpty());
     }
 
@@ -163,18 +163,18 @@ private slots:
         GameFixture fixture;
         fixture.finish_loading(); // a saved language: no restart to offer
         fixture.game->toggle_menu();
-        QVERIFY(fixture.game->restart_button.isNull());
+        QVERIFY(fixture.game->restart_button() == nullptr);
         click(fixture.button_with_text(QStringLiteral("Change Language")));
         click(fixture.button_with_text(QStringLiteral("English")));
         fixture.finish_loading();
-        QVERIFY(fixture.game->need_restart);
+        QVERIFY(fixture.game->need_restart());
         for (int opening = 0; opening < 2; ++opening) {
             fixture.game->toggle_menu();
-            QVERIFY(fixture.game->restart_button);
-            QCOMPARE(fixture.game->restart_button->text(),
+            QVERIFY(fixture.game->restart_button());
+            QCOMPARE(fixture.game->restart_button()->text(),
                      QStringLiteral("Please restart the game"));
-            QFrame* panel = fixture.game->menu_frame;
-            QCOMPARE(panel->height(), fixture.game->restart_button->geometry().bottom() + 1 + 10);
+            QFrame* panel = fixture.game->menu_frame();
+            QCOMPARE(panel->height(), fixture.game->restart_button()->geometry().bottom() + 1 + 10);
             fixture.game->toggle_menu();
         }
     }
@@ -185,7 +185,7 @@ private slots:
         root->setAttribute(Qt::WA_DeleteOnClose);
         fixture.game->toggle_menu();
         QPushButton* exit = nullptr;
-        for (QPushButton* button : fixture.game->menu_frame->findChildren<QPushButton*>()) {
+        for (QPushButton* button : fixture.game->menu_frame()->findChildren<QPushButton*>()) {
             if (button->text() == u"Exit Game")
                 exit = button;
         }
@@ -198,25 +198,25 @@ private slots:
         fixture.finish_loading();
         fixture.choose_difficulty(0);
         Halvoro& game = *fixture.game;
-        const CircleRecord circle = game.current_circles.front();
+        const CircleRecord circle = game.current_circles().front();
         fixture.move_to(QPoint(10, 10));
         game.toggle_menu();
         click(fixture.button_with_text(QStringLiteral("Change Language")));
-        QVERIFY(!game.menu_open);
-        QVERIFY(game.current_circles.empty());
-        QCOMPARE(game.canvas->item_count(), 0);
-        QCOMPARE(game.info_label->text(), QString());
-        QVERIFY(game.lang_frame);
-        QCOMPARE(game.lang, std::nullopt);
-        QCOMPARE(game.lang_data, &english_table); // until a new choice
+        QVERIFY(!game.menu_open());
+        QVERIFY(game.current_circles().empty());
+        QCOMPARE(game.canvas()->item_count(), 0);
+        QCOMPARE(game.info_label()->text(), QString());
+        QVERIFY(game.lang_frame());
+        QCOMPARE(game.lang(), std::nullopt);
+        QCOMPARE(game.lang_data(), &english_table); // until a new choice
         QCOMPARE(lang_file_bytes(), QByteArray(R"({"lang": "en"})"));
 
-        const int level = game.current_level;
+        const int level = game.current_level();
         fixture.press_at(QPoint(circle.x, circle.y));
         fixture.time->advance(100);
         fixture.release_at(QPoint(circle.x, circle.y));
-        QCOMPARE(game.current_level, level);
-        QCOMPARE(game.level_phase, LevelPhase::none);
+        QCOMPARE(game.current_level(), level);
+        QCOMPARE(game.level_phase(), LevelPhase::none);
     }
 
     void change_of_language_in_the_pause_cancels_the_next_level() {
@@ -228,38 +228,38 @@ private slots:
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, random);
         fixture.finish_loading();
         fixture.choose_difficulty(0);
-        QCOMPARE(fixture.game->current_circles.size(), 1u);
+        QCOMPARE(fixture.game->current_circles().size(), 1u);
         fixture.press_at(QPoint(400, 300));
         fixture.time->advance(100);
         fixture.release_at(QPoint(400, 300));
-        QCOMPARE(fixture.game->level_phase, LevelPhase::complete_pending);
-        QCOMPARE(fixture.game->current_level, 2);
+        QCOMPARE(fixture.game->level_phase(), LevelPhase::complete_pending);
+        QCOMPARE(fixture.game->current_level(), 2);
 
         fixture.time->advance(400);
         fixture.game->change_language();
         fixture.time->run_until_idle();
-        QVERIFY(fixture.game->current_circles.empty());
-        QCOMPARE(fixture.game->info_label->text(), QString());
-        QCOMPARE(fixture.game->canvas->item_count(), 0);
+        QVERIFY(fixture.game->current_circles().empty());
+        QCOMPARE(fixture.game->info_label()->text(), QString());
+        QCOMPARE(fixture.game->canvas()->item_count(), 0);
         QCOMPARE(fixture.game->pending_calls(), 0);
     }
 
     void the_menu_stops_nothing_beneath_it() {
         GameFixture fixture;
         fixture.game->toggle_menu();
-        QPointer<QFrame> panel = fixture.game->menu_frame;
+        QPointer<QFrame> panel = fixture.game->menu_frame();
         fixture.finish_loading(); // the bar fills and the difficulty menu comes up beneath
         QCOMPARE(fixture.canvas_buttons().size(), 3);
         QVERIFY(panel && panel->isVisible());
-        QVERIFY(fixture.game->menu_open);
+        QVERIFY(fixture.game->menu_open());
         // The bottom button lies under the panel: a click there belongs to the panel.
         const QPoint hard =
-            fixture.game->canvas->mapTo(fixture.root.get(), fixture.canvas_buttons()
-                                                                .last()
-                                                                ->graphicsProxyWidget()
-                                                                ->sceneBoundingRect()
-                                                                .center()
-                                                                .toPoint());
+            fixture.game->canvas()->mapTo(fixture.root.get(), fixture.canvas_buttons()
+                                                                  .last()
+                                                                  ->graphicsProxyWidget()
+                                                                  ->sceneBoundingRect()
+                                                                  .center()
+                                                                  .toPoint());
         QWidget* under_pointer = fixture.root->childAt(hard);
         QVERIFY(under_pointer == panel || panel->isAncestorOf(under_pointer));
         // The top button lies clear of the panel at the window's centre, and still works.
@@ -268,10 +268,10 @@ private slots:
                                ->graphicsProxyWidget()
                                ->sceneBoundingRect()
                                .toRect()
-                               .translated(fixture.game->canvas->pos());
+                               .translated(fixture.game->canvas()->pos());
         QVERIFY(!easy.intersects(panel->geometry()));
         fixture.choose_difficulty(0);
-        QCOMPARE(fixture.game->level_phase, LevelPhase::in_play);
+        QCOMPARE(fixture.game->level_phase(), LevelPhase::in_play);
         QVERIFY(panel && panel->isVisible());
     }
 };

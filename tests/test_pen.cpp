@@ -43,7 +43,7 @@ class Pen {
 public:
     Pen(GameFixture& fixture, const QPointingDevice* device)
         : window(fixture.root->windowHandle()), root(fixture.root.get()),
-          viewport(fixture.game->canvas->viewport()), device(device) {}
+          viewport(fixture.game->canvas()->viewport()), device(device) {}
 
     void hover(QPoint pos) { send(pos, Qt::NoButton, 0); }
     void press(QPoint pos) { send(pos, Qt::LeftButton, contact_pressure); }
@@ -108,8 +108,8 @@ private slots:
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
-        QCOMPARE(fixture.game->min_longpress_time, 0.85);
-        const Canvas& canvas = *fixture.game->canvas;
+        QCOMPARE(fixture.game->min_longpress_time(), 0.85);
+        const Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& circle = first_of_kind(*fixture.game, action);
         const QPoint centre = centre_of(circle);
         QSignalSpy pressed(&canvas, &Canvas::left_pressed);
@@ -140,15 +140,15 @@ private slots:
         QCOMPARE(outline_colour(canvas, circle), right ? web_green : web_red);
         QCOMPARE(dots(canvas, drag_dot), (QList<QPointF>{path[0], path[1], path[2]}));
         QCOMPARE(dots(canvas, hover_dot), (QList<QPointF>{approach, centre}));
-        QCOMPARE(fixture.game->current_level, 1);
+        QCOMPARE(fixture.game->current_level(), 1);
     }
 
     void a_hovering_pen_draws_the_hover_trail_and_times_nothing() {
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
-        const Canvas& canvas = *fixture.game->canvas;
-        const CircleRecord& circle = fixture.game->current_circles.front();
+        const Canvas& canvas = *fixture.game->canvas();
+        const CircleRecord& circle = fixture.game->current_circles().front();
         QSignalSpy pressed(&canvas, &Canvas::left_pressed);
         Pen pen(fixture, stylus.get());
 
@@ -161,8 +161,8 @@ private slots:
         QCOMPARE(dots(canvas, drag_dot).size(), 0);
         QCOMPARE(pressed.size(), 0);
         QCOMPARE(circle.pressed_time, std::nullopt);
-        QCOMPARE(fixture.game->trails.count(QStringLiteral("mouse")), std::size_t(1));
-        QCOMPARE(fixture.game->trails.count(QStringLiteral("touch0")), std::size_t(0));
+        QCOMPARE(fixture.game->trails().count(QStringLiteral("mouse")), std::size_t(1));
+        QCOMPARE(fixture.game->trails().count(QStringLiteral("touch0")), std::size_t(0));
     }
 
     void pen_and_mouse_drags_share_the_drag_trail() {
@@ -176,18 +176,18 @@ private slots:
         pen.press({120, 40});
         pen.move({125, 42});
         pen.lift({125, 42});
-        QCOMPARE(dots(*fixture.game->canvas, drag_dot),
+        QCOMPARE(dots(*fixture.game->canvas(), drag_dot),
                  (QList<QPointF>{QPointF(104, 40), QPointF(125, 42)}));
-        QCOMPARE(fixture.game->trails.count(QStringLiteral("touch0")), std::size_t(1));
-        QCOMPARE(fixture.game->trails.at(QStringLiteral("touch0")).size(), std::size_t(2));
+        QCOMPARE(fixture.game->trails().count(QStringLiteral("touch0")), std::size_t(1));
+        QCOMPARE(fixture.game->trails().at(QStringLiteral("touch0")).size(), std::size_t(2));
     }
 
     void a_pen_dragged_off_the_canvas_keeps_its_press_and_reports_outside_positions() {
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
-        const CircleRecord& circle = fixture.game->current_circles.front();
-        QSignalSpy released(fixture.game->canvas, &Canvas::left_released);
+        const CircleRecord& circle = fixture.game->current_circles().front();
+        QSignalSpy released(fixture.game->canvas(), &Canvas::left_released);
         Pen pen(fixture, stylus.get());
 
         pen.hover(centre_of(circle));
@@ -196,7 +196,7 @@ private slots:
         pen.move({-25, -4});
         pen.lift({-25, -4});
 
-        QCOMPARE(dots(*fixture.game->canvas, drag_dot),
+        QCOMPARE(dots(*fixture.game->canvas(), drag_dot),
                  (QList<QPointF>{QPointF(60, 80), QPointF(-25, -4)}));
         QCOMPARE(released.size(), 1);
         QCOMPARE(released.first().first().toPoint(), QPoint(-25, -4));
@@ -209,8 +209,8 @@ private slots:
         fixture.finish_loading();
         QPushButton* normal = fixture.button_with_text(QStringLiteral("Normal"));
         QVERIFY(normal);
-        QSignalSpy pressed(fixture.game->canvas, &Canvas::left_pressed);
-        QSignalSpy released(fixture.game->canvas, &Canvas::left_released);
+        QSignalSpy pressed(fixture.game->canvas(), &Canvas::left_pressed);
+        QSignalSpy released(fixture.game->canvas(), &Canvas::left_released);
         const QPoint on_button =
             normal->graphicsProxyWidget()->sceneBoundingRect().center().toPoint();
         Pen pen(fixture, stylus.get());
@@ -221,8 +221,8 @@ private slots:
 
         QCOMPARE(pressed.size(), 0);
         QCOMPARE(released.size(), 0);
-        QCOMPARE(fixture.game->difficulty, QStringLiteral("normal"));
-        QVERIFY(!fixture.game->current_circles.empty());
+        QCOMPARE(fixture.game->difficulty(), QStringLiteral("normal"));
+        QVERIFY(!fixture.game->current_circles().empty());
     }
 };
 

@@ -56,10 +56,10 @@ private slots:
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
-        QCOMPARE(fixture.game->min_longpress_time, 0.85);
+        QCOMPARE(fixture.game->min_longpress_time(), 0.85);
         const CircleRecord& circle = first_of_kind(*fixture.game, action);
-        QGraphicsEllipseItem* outline = outline_of(*fixture.game->canvas, circle);
-        QGraphicsSimpleTextItem* label = label_of(*fixture.game->canvas, circle);
+        QGraphicsEllipseItem* outline = outline_of(*fixture.game->canvas(), circle);
+        QGraphicsSimpleTextItem* label = label_of(*fixture.game->canvas(), circle);
         QVERIFY(outline && label);
         const QString label_text = label->text();
         const QColor label_colour = label->brush().color();
@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(outline->pen().widthF(), 3.0);
         QCOMPARE(label->text(), label_text);
         QCOMPARE(label->brush().color(), label_colour);
-        const QList<Ring> rings = rings_around(*fixture.game->canvas, centre_of(circle));
+        const QList<Ring> rings = rings_around(*fixture.game->canvas(), centre_of(circle));
         QVERIFY(!rings.isEmpty());
         QCOMPARE(rings.last().colour, right ? right_ring : press_ring);
         QVERIFY(near(rings.last().radius, 45.6)); // the shrinking ring, after its first step
@@ -87,16 +87,16 @@ private slots:
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
         fixture.time->advance(1234);
-        const CircleRecord& circle = fixture.game->current_circles.at(2);
+        const CircleRecord& circle = fixture.game->current_circles().at(2);
         fixture.press_at(centre_of(circle) + QPoint(0, 40)); // on the edge still counts
         QCOMPARE(circle.pressed_time, 1.234);
         QVERIFY(!circle.done);
-        const QList<Ring> rings = rings_around(*fixture.game->canvas, centre_of(circle));
+        const QList<Ring> rings = rings_around(*fixture.game->canvas(), centre_of(circle));
         QCOMPARE(rings.size(), 1);
         QVERIFY(near(rings[0].radius, 10.4));
         QCOMPARE(rings[0].width, 2.0);
         QCOMPARE(rings[0].colour, press_ring);
-        for (const CircleRecord& other : fixture.game->current_circles)
+        for (const CircleRecord& other : fixture.game->current_circles())
             QVERIFY(&other == &circle || !other.pressed_time);
     }
 
@@ -122,7 +122,7 @@ private slots:
         fixture.time->advance(500);
         fixture.release_at(inside);
         QVERIFY(circle.done);
-        QCOMPARE(outline_colour(*fixture.game->canvas, circle), web_green);
+        QCOMPARE(outline_colour(*fixture.game->canvas(), circle), web_green);
     }
 
     void a_second_press_times_the_circle_anew() {
@@ -140,7 +140,7 @@ private slots:
         fixture.time->advance(840);
         fixture.release_at(centre_of(circle));
         QVERIFY(circle.done);
-        QCOMPARE(outline_colour(*fixture.game->canvas, circle), web_green);
+        QCOMPARE(outline_colour(*fixture.game->canvas(), circle), web_green);
     }
 
     void presses_and_releases_that_miss_judge_nothing_data() {
@@ -160,11 +160,11 @@ private slots:
         fixture.press_at(press);
         fixture.time->advance(500);
         fixture.release_at(release);
-        for (const CircleRecord& circle : fixture.game->current_circles) {
+        for (const CircleRecord& circle : fixture.game->current_circles()) {
             QVERIFY(!circle.done);
-            QCOMPARE(outline_colour(*fixture.game->canvas, circle), QColor(Qt::black));
+            QCOMPARE(outline_colour(*fixture.game->canvas(), circle), QColor(Qt::black));
         }
-        QCOMPARE(fixture.game->current_level, 1);
+        QCOMPARE(fixture.game->current_level(), 1);
     }
 
     void overlapping_circles_are_timed_and_judged_together() {
@@ -173,15 +173,15 @@ private slots:
             GameFixture::saved_english, {QStringLiteral("halvoro")},
             levels_of({{{200, 300}, {276, 300}, {600, 150}, {600, 450}, {400, 120}, {450, 480}}}));
         play_preset(*fixture.game, hard_preset);
-        const CircleRecord& left = fixture.game->current_circles.at(0);
-        const CircleRecord& right = fixture.game->current_circles.at(1);
+        const CircleRecord& left = fixture.game->current_circles().at(0);
+        const CircleRecord& right = fixture.game->current_circles().at(1);
         const QPoint lens(238, 300);
 
         fixture.press_at(lens);
         QCOMPARE(left.pressed_time, 0.0);
         QCOMPARE(right.pressed_time, 0.0);
-        QCOMPARE(rings_around(*fixture.game->canvas, centre_of(left)).size(), 1);
-        QCOMPARE(rings_around(*fixture.game->canvas, centre_of(right)).size(), 1);
+        QCOMPARE(rings_around(*fixture.game->canvas(), centre_of(left)).size(), 1);
+        QCOMPARE(rings_around(*fixture.game->canvas(), centre_of(right)).size(), 1);
 
         fixture.time->advance(400);
         fixture.release_at(lens);
@@ -189,9 +189,9 @@ private slots:
         // Same hold for both; the outcome follows each circle's own kind.
         for (const CircleRecord* circle : {&left, &right}) {
             const bool right_kind = circle->action == Action::short_press;
-            QCOMPARE(outline_colour(*fixture.game->canvas, *circle),
+            QCOMPARE(outline_colour(*fixture.game->canvas(), *circle),
                      right_kind ? web_green : web_red);
-            QCOMPARE(rings_around(*fixture.game->canvas, centre_of(*circle)).last().colour,
+            QCOMPARE(rings_around(*fixture.game->canvas(), centre_of(*circle)).last().colour,
                      right_kind ? right_ring : press_ring);
         }
     }
@@ -201,8 +201,8 @@ private slots:
             GameFixture::saved_english, {QStringLiteral("halvoro")},
             levels_of({{{200, 300}, {276, 300}, {600, 150}, {600, 450}, {400, 120}, {450, 480}}}));
         play_preset(*fixture.game, hard_preset);
-        const CircleRecord& left = fixture.game->current_circles.at(0);
-        const CircleRecord& right = fixture.game->current_circles.at(1);
+        const CircleRecord& left = fixture.game->current_circles().at(0);
+        const CircleRecord& right = fixture.game->current_circles().at(1);
 
         fixture.press_at({238, 300});
         fixture.time->advance(250);
@@ -210,14 +210,14 @@ private slots:
         QVERIFY(left.done);
         QVERIFY(!right.done);
         QCOMPARE(right.pressed_time, 0.0);
-        QCOMPARE(outline_colour(*fixture.game->canvas, right), QColor(Qt::black));
+        QCOMPARE(outline_colour(*fixture.game->canvas(), right), QColor(Qt::black));
 
         // The right circle still holds its press from 0 s: judged on 1.25 s.
         fixture.time->advance(1000);
         fixture.press_at(empty_spot);
         fixture.release_at({300, 300});
         QVERIFY(right.done);
-        QCOMPARE(outline_colour(*fixture.game->canvas, right),
+        QCOMPARE(outline_colour(*fixture.game->canvas(), right),
                  right.action == Action::long_press ? web_green : web_red);
     }
 
@@ -229,44 +229,45 @@ private slots:
         Halvoro& game = *fixture.game;
         const int spare_numbers = int(six_apart.size()) * 2;
 
-        for (const CircleRecord& circle : game.current_circles) {
+        for (const CircleRecord& circle : game.current_circles()) {
             fixture.press_at(centre_of(circle));
             fixture.time->advance(100);
             fixture.release_at(centre_of(circle));
         }
-        QCOMPARE(game.current_level, 2);
-        const QString level_one_line = game.info_label->text();
-        const ItemId level_one_first = game.current_circles.front().id;
+        QCOMPARE(game.current_level(), 2);
+        const QString level_one_line = game.info_label()->text();
+        const ItemId level_one_first = game.current_circles().front().id;
 
         // More releases in the pause, on judged circles and on the empty canvas, change nothing.
-        for (const QPoint at : {centre_of(game.current_circles[0]), empty_spot, QPoint(400, 300)}) {
+        for (const QPoint at :
+             {centre_of(game.current_circles()[0]), empty_spot, QPoint(400, 300)}) {
             fixture.time->advance(100);
             fixture.press_at(at);
             fixture.release_at(at);
         }
-        QCOMPARE(game.current_level, 2);
+        QCOMPARE(game.current_level(), 2);
 
         // A press in the pause, where the next level will put a circle.
         fixture.time->advance(next_level_pause_ms - 300 - 1);
         fixture.press_at({400, 300});
-        QCOMPARE(game.current_circles.front().id, level_one_first);
-        QCOMPARE(game.info_label->text(), level_one_line);
+        QCOMPARE(game.current_circles().front().id, level_one_first);
+        QCOMPARE(game.info_label()->text(), level_one_line);
         fixture.time->advance(1); // 800 ms after the completing release
-        QCOMPARE(game.current_circles.size(), six_apart.size());
-        QVERIFY(game.current_circles.front().id != level_one_first);
-        QCOMPARE(game.current_level, 2);
-        QVERIFY(game.info_label->text().startsWith(QStringLiteral("Level 2 |")));
+        QCOMPARE(game.current_circles().size(), six_apart.size());
+        QVERIFY(game.current_circles().front().id != level_one_first);
+        QCOMPARE(game.current_level(), 2);
+        QVERIFY(game.info_label()->text().startsWith(QStringLiteral("Level 2 |")));
 
         fixture.time->advance(200);
         fixture.release_at({400, 300});
-        const CircleRecord& middle = game.current_circles.front();
+        const CircleRecord& middle = game.current_circles().front();
         QCOMPARE(centre_of(middle), QPoint(400, 300));
         QVERIFY(!middle.done);
         QCOMPARE(middle.pressed_time, std::nullopt);
-        QCOMPARE(outline_colour(*game.canvas, middle), QColor(Qt::black));
+        QCOMPARE(outline_colour(*game.canvas(), middle), QColor(Qt::black));
 
         fixture.time->advance(5000);
-        QCOMPARE(game.current_level, 2);
+        QCOMPARE(game.current_level(), 2);
         QCOMPARE(int(random->numbers.size()), spare_numbers); // level 2 was built once
         QCOMPARE(game.pending_calls(), 0);
         QCOMPARE(fixture.time->pending(), 0);
@@ -283,17 +284,17 @@ private slots:
         if (loaded)
             fixture.finish_loading();
         Halvoro& game = *fixture.game;
-        const int items = game.canvas->item_count();
+        const int items = game.canvas()->item_count();
         const int pending = game.pending_calls();
         // Around the menu's buttons, never on them.
         for (const QPoint at : {QPoint(400, 40), QPoint(100, 500), QPoint(200, 300)}) {
             fixture.press_at(at);
             fixture.release_at(at);
         }
-        QCOMPARE(game.current_level, 1);
-        QVERIFY(game.current_circles.empty());
-        QCOMPARE(game.canvas->item_count(), items); // no ring
-        QCOMPARE(game.pending_calls(), pending);    // no level start
+        QCOMPARE(game.current_level(), 1);
+        QVERIFY(game.current_circles().empty());
+        QCOMPARE(game.canvas()->item_count(), items); // no ring
+        QCOMPARE(game.pending_calls(), pending);      // no level start
         if (loaded) {
             fixture.time->advance(10'000);
             QCOMPARE(fixture.canvas_buttons().size(), 3);
@@ -318,7 +319,7 @@ private slots:
             // Checked as the step runs and again just before the next one is due.
             for (const int wait_ms : {0, ring_step_ms - 1}) {
                 fixture.time->advance(wait_ms);
-                const QList<Ring> rings = rings_around(*fixture.game->canvas, centre);
+                const QList<Ring> rings = rings_around(*fixture.game->canvas(), centre);
                 QCOMPARE(rings.size(), 1);
                 QVERIFY2(near(rings[0].radius, radii[step]),
                          qPrintable(
@@ -329,8 +330,8 @@ private slots:
             fixture.time->advance(1);
         }
         QCOMPARE(fixture.time->elapsed_ms(), ring_life_ms);
-        QVERIFY(rings_around(*fixture.game->canvas, centre).isEmpty());
-        QCOMPARE(fixture.game->canvas->item_count(), 0);
+        QVERIFY(rings_around(*fixture.game->canvas(), centre).isEmpty());
+        QCOMPARE(fixture.game->canvas()->item_count(), 0);
         QCOMPARE(fixture.game->pending_calls(), 0);
         QCOMPARE(fixture.time->pending(), 0);
     }
@@ -346,27 +347,27 @@ private slots:
         fixture.game->ripple(elsewhere.x(), elsewhere.y(), false);
 
         fixture.time->advance(27); // 36 ms: the first at step 2, the others at step 1
-        QList<Ring> rings = rings_around(*fixture.game->canvas, centre);
+        QList<Ring> rings = rings_around(*fixture.game->canvas(), centre);
         QCOMPARE(rings.size(), 2);
         QVERIFY(near(rings[0].radius, 19.2));
         QCOMPARE(rings[0].colour, press_ring);
         QVERIFY(near(rings[1].radius, 41.2));
         QCOMPARE(rings[1].colour, right_ring);
-        QVERIFY(near(rings_around(*fixture.game->canvas, elsewhere).value(0).radius, 41.2));
+        QVERIFY(near(rings_around(*fixture.game->canvas(), elsewhere).value(0).radius, 41.2));
 
         fixture.time->advance(ring_life_ms - 36); // 180 ms: the first is gone
-        rings = rings_around(*fixture.game->canvas, centre);
+        rings = rings_around(*fixture.game->canvas(), centre);
         QCOMPARE(rings.size(), 1);
         QVERIFY(near(rings[0].radius, 6.0));
         fixture.time->advance(9);
-        QCOMPARE(fixture.game->canvas->item_count(), 0);
+        QCOMPARE(fixture.game->canvas()->item_count(), 0);
         QCOMPARE(fixture.game->pending_calls(), 0);
         QCOMPARE(fixture.time->pending(), 0);
     }
 
     void a_ring_cleared_away_finishes_without_touching_later_items() {
         GameFixture fixture{QByteArray()};
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         const QPoint centre(300, 200);
         fixture.game->ripple(centre.x(), centre.y());
         fixture.time->advance(3 * ring_step_ms);
@@ -396,7 +397,7 @@ private slots:
         QFETCH(QColor, colour);
         GameFixture fixture;
         fixture.finish_loading();
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         if (dragging)
             fixture.press_at({100, 60});
         const Qt::MouseButtons held = dragging ? Qt::LeftButton : Qt::NoButton;
@@ -407,13 +408,13 @@ private slots:
         }
         QCOMPARE(dots(canvas, dragging ? hover_dot : drag_dot).size(), 0);
         // One entry, under "mouse" or "touch" and the drag's button number.
-        QCOMPARE(fixture.game->trails.size(), std::size_t(1));
-        const QString key = fixture.game->trails.begin()->first;
+        QCOMPARE(fixture.game->trails().size(), std::size_t(1));
+        const QString key = fixture.game->trails().begin()->first;
         QVERIFY2(dragging
                      ? QRegularExpression(QStringLiteral("^touch[0-9]+$")).match(key).hasMatch()
                      : key == u"mouse",
                  qPrintable(key));
-        QCOMPARE(int(fixture.game->trails.begin()->second.size()), path.size());
+        QCOMPARE(int(fixture.game->trails().begin()->second.size()), path.size());
         for (QGraphicsEllipseItem* dot : ellipses(canvas)) {
             QCOMPARE(dot->pen().style(), Qt::NoPen);
             QCOMPARE(dot->brush().color(), colour);
@@ -425,7 +426,7 @@ private slots:
     void a_trail_keeps_its_last_20_dots_and_leaves_the_other_alone() {
         GameFixture fixture;
         fixture.finish_loading();
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         QList<QPointF> hover_path;
         for (int i = 0; i < 20; ++i) {
             hover_path << QPointF(20 + 7 * i, 40);
@@ -449,13 +450,13 @@ private slots:
         hover_path = hover_path.mid(1) << QPointF(700, 40);
         QCOMPARE(dots(canvas, hover_dot), hover_path);
         QCOMPARE(dots(canvas, drag_dot).size(), 20);
-        QCOMPARE(fixture.game->trails.size(), std::size_t(2));
+        QCOMPARE(fixture.game->trails().size(), std::size_t(2));
     }
 
     void after_a_clear_a_trail_grows_back_to_20_before_losing_a_new_dot() {
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         for (int i = 0; i < 25; ++i)
             fixture.move_to({20 + 3 * i, 20});
         QCOMPARE(dots(canvas, hover_dot).size(), 20);
@@ -474,7 +475,7 @@ private slots:
     void a_drag_beyond_the_canvas_still_leaves_unclamped_dots() {
         GameFixture fixture;
         fixture.finish_loading();
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         fixture.press_at({20, 20});
         const QList<QPoint> path{{5, 5}, {-30, -12}, {-200, 700}, {900, 650}};
         for (const QPoint at : path)
@@ -496,24 +497,24 @@ private slots:
         QCOMPARE(game.pending_calls(), 0);
         QCOMPARE(fixture.time->pending(), 0);
 
-        fixture.press_at(centre_of(game.current_circles[0]));
+        fixture.press_at(centre_of(game.current_circles()[0]));
         fixture.time->advance(50);
-        fixture.release_at(centre_of(game.current_circles[0]));
+        fixture.release_at(centre_of(game.current_circles()[0]));
         QCOMPARE(game.pending_calls(), 2); // the next steps of both rings
         QCOMPARE(fixture.time->pending(), 2);
         fixture.time->advance(ring_life_ms);
         QCOMPARE(game.pending_calls(), 0);
         QCOMPARE(fixture.time->pending(), 0);
 
-        for (std::size_t i = 1; i < game.current_circles.size(); ++i) {
-            fixture.press_at(centre_of(game.current_circles[i]));
-            fixture.release_at(centre_of(game.current_circles[i]));
+        for (std::size_t i = 1; i < game.current_circles().size(); ++i) {
+            fixture.press_at(centre_of(game.current_circles()[i]));
+            fixture.release_at(centre_of(game.current_circles()[i]));
         }
         fixture.time->advance(ring_life_ms);
         QCOMPARE(game.pending_calls(), 1); // the next level's start
         QCOMPARE(fixture.time->pending(), 1);
         fixture.time->advance(next_level_pause_ms);
-        QCOMPARE(game.current_circles.size(), six_apart.size());
+        QCOMPARE(game.current_circles().size(), six_apart.size());
         QCOMPARE(game.pending_calls(), 0);
         QCOMPARE(fixture.time->pending(), 0);
     }
@@ -525,12 +526,12 @@ private slots:
         fixture.finish_loading();
         fixture.choose_difficulty(int(normal_preset));
         Halvoro& game = *fixture.game;
-        QCOMPARE(game.difficulty, QStringLiteral("normal"));
-        QCOMPARE(game.current_circles.size(), std::size_t(5));
-        const std::vector<CircleRecord> level_one = game.current_circles;
+        QCOMPARE(game.difficulty(), QStringLiteral("normal"));
+        QCOMPARE(game.current_circles().size(), std::size_t(5));
+        const std::vector<CircleRecord> level_one = game.current_circles();
 
         for (std::size_t i = 0; i < level_one.size(); ++i) {
-            const CircleRecord& circle = game.current_circles[i];
+            const CircleRecord& circle = game.current_circles()[i];
             const QPoint centre = centre_of(circle);
             fixture.move_to(centre + QPoint(-30, 0));
             fixture.move_to(centre);
@@ -539,20 +540,20 @@ private slots:
             fixture.move_to(centre + QPoint(6, 4), Qt::LeftButton);
             fixture.release_at(centre + QPoint(6, 4));
             QVERIFY(circle.done);
-            QCOMPARE(outline_colour(*game.canvas, circle), web_green);
-            QCOMPARE(game.current_level, i + 1 < level_one.size() ? 1 : 2);
+            QCOMPARE(outline_colour(*game.canvas(), circle), web_green);
+            QCOMPARE(game.current_level(), i + 1 < level_one.size() ? 1 : 2);
         }
-        QCOMPARE(dots(*game.canvas, drag_dot).size(), 5);
+        QCOMPARE(dots(*game.canvas(), drag_dot).size(), 5);
 
         fixture.time->advance(next_level_pause_ms);
-        QCOMPARE(game.info_label->text(),
+        QCOMPARE(game.info_label()->text(),
                  QStringLiteral("Level 2 | Circles: 6 | Long press: 0.87s ±0.19s"));
-        QCOMPARE(game.current_circles.size(), std::size_t(6));
-        for (const CircleRecord& circle : game.current_circles) {
+        QCOMPARE(game.current_circles().size(), std::size_t(6));
+        for (const CircleRecord& circle : game.current_circles()) {
             QVERIFY(!circle.done);
-            QVERIFY(outline_of(*game.canvas, circle));
+            QVERIFY(outline_of(*game.canvas(), circle));
         }
-        QCOMPARE(dots(*game.canvas, hover_dot).size(), 0);
+        QCOMPARE(dots(*game.canvas(), hover_dot).size(), 0);
     }
 };
 

@@ -29,7 +29,7 @@ constexpr int ring_life_ms = 180;
 class Finger {
 public:
     Finger(GameFixture& fixture, QPointingDevice* device)
-        : viewport(fixture.game->canvas->viewport()), device(device) {}
+        : viewport(fixture.game->canvas()->viewport()), device(device) {}
 
     QTest::QTouchEventWidgetSequence touch() { return QTest::touchEvent(viewport, device); }
 
@@ -66,7 +66,7 @@ private slots:
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& circle = first_of_kind(*fixture.game, action);
         const QPoint centre = centre_of(circle);
         Finger finger(fixture, screen.get());
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(outline_colour(canvas, circle), right ? web_green : web_red);
         QCOMPARE(dots(canvas, drag_dot), (QList<QPointF>{path[0], path[1], path[2]}));
         QCOMPARE(dots(canvas, hover_dot).size(), 0);
-        QCOMPARE(fixture.game->current_level, 1);
+        QCOMPARE(fixture.game->current_level(), 1);
     }
 
     void touch_and_mouse_drags_share_the_drag_trail() {
@@ -101,18 +101,18 @@ private slots:
         finger.touch().press(0, QPoint(120, 40));
         finger.touch().move(0, QPoint(125, 42));
         finger.touch().release(0, QPoint(125, 42));
-        QCOMPARE(dots(*fixture.game->canvas, drag_dot),
+        QCOMPARE(dots(*fixture.game->canvas(), drag_dot),
                  (QList<QPointF>{QPointF(104, 40), QPointF(125, 42)}));
-        QCOMPARE(fixture.game->trails.size(), std::size_t(1));
-        QCOMPARE(fixture.game->trails.begin()->second.size(), std::size_t(2));
+        QCOMPARE(fixture.game->trails().size(), std::size_t(1));
+        QCOMPARE(fixture.game->trails().begin()->second.size(), std::size_t(2));
     }
 
     void a_finger_dragged_off_the_canvas_keeps_its_press_and_reports_outside_positions() {
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
-        const CircleRecord& circle = fixture.game->current_circles.front();
-        QSignalSpy released(fixture.game->canvas, &Canvas::left_released);
+        const CircleRecord& circle = fixture.game->current_circles().front();
+        QSignalSpy released(fixture.game->canvas(), &Canvas::left_released);
         Finger finger(fixture, screen.get());
 
         finger.touch().press(0, centre_of(circle));
@@ -120,7 +120,7 @@ private slots:
         finger.touch().move(0, QPoint(-25, -40));
         finger.touch().release(0, QPoint(-25, -40));
 
-        QCOMPARE(dots(*fixture.game->canvas, drag_dot),
+        QCOMPARE(dots(*fixture.game->canvas(), drag_dot),
                  (QList<QPointF>{QPointF(60, 80), QPointF(-25, -40)}));
         QCOMPARE(released.size(), 1);
         QCOMPARE(released.first().first().toPoint(), QPoint(-25, -40));
@@ -131,7 +131,7 @@ private slots:
     void a_touch_on_a_difficulty_button_presses_it_and_reaches_no_canvas_route() {
         GameFixture fixture;
         fixture.finish_loading();
-        Canvas* canvas = fixture.game->canvas;
+        Canvas* canvas = fixture.game->canvas();
         QSignalSpy pressed(canvas, &Canvas::left_pressed);
         QSignalSpy released(canvas, &Canvas::left_released);
         QSignalSpy moved(canvas, &Canvas::moved);
@@ -143,8 +143,8 @@ private slots:
         finger.touch().press(0, centre);
         finger.touch().release(0, centre);
 
-        QCOMPARE(fixture.game->difficulty, QStringLiteral("normal"));
-        QCOMPARE(fixture.game->current_circles.size(), std::size_t(5));
+        QCOMPARE(fixture.game->difficulty(), QStringLiteral("normal"));
+        QCOMPARE(fixture.game->current_circles().size(), std::size_t(5));
         QCOMPARE(pressed.size(), 0);
         QCOMPARE(released.size(), 0);
         QCOMPARE(moved.size(), 0);
@@ -156,9 +156,9 @@ private slots:
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
-        Canvas& canvas = *fixture.game->canvas;
-        const CircleRecord& first = fixture.game->current_circles.at(0);
-        const CircleRecord& second = fixture.game->current_circles.at(1);
+        Canvas& canvas = *fixture.game->canvas();
+        const CircleRecord& first = fixture.game->current_circles().at(0);
+        const CircleRecord& second = fixture.game->current_circles().at(1);
         QSignalSpy pressed(&canvas, &Canvas::left_pressed);
         QSignalSpy released(&canvas, &Canvas::left_released);
         Finger finger(fixture, screen.get());

@@ -21,7 +21,7 @@ namespace {
 
 template <typename Item> QList<Item*> items_of(const Halvoro& game) {
     QList<Item*> found;
-    for (QGraphicsItem* item : game.canvas->scene()->items(Qt::AscendingOrder)) {
+    for (QGraphicsItem* item : game.canvas()->scene()->items(Qt::AscendingOrder)) {
         if (auto* typed = dynamic_cast<Item*>(item))
             found << typed;
     }
@@ -52,9 +52,9 @@ private slots:
         QWidget* root = fixture.root.get();
         QCOMPARE(root->windowTitle(), QStringLiteral("Halvoro"));
         QCOMPARE(root->size(), QSize(900, 720));
-        QCOMPARE(fixture.game->canvas->geometry(), QRect(50, 6, 800, 600));
-        QCOMPARE(fixture.game->canvas->sceneRect(), QRectF(0, 0, 800, 600));
-        QLabel* info = fixture.game->info_label;
+        QCOMPARE(fixture.game->canvas()->geometry(), QRect(50, 6, 800, 600));
+        QCOMPARE(fixture.game->canvas()->sceneRect(), QRectF(0, 0, 800, 600));
+        QLabel* info = fixture.game->info_label();
         QCOMPARE(info->font().family(), QStringLiteral("Arial"));
         QCOMPARE(info->font().pointSize(), 16);
         QCOMPARE(info->y(), 612);
@@ -87,11 +87,11 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(bool, chooser);
         GameFixture fixture(file);
-        QCOMPARE(!fixture.game->lang_frame.isNull(), chooser);
-        QTEST(fixture.game->info_label->text(), "info");
+        QCOMPARE(fixture.game->lang_frame() != nullptr, chooser);
+        QTEST(fixture.game->info_label()->text(), "info");
         if (chooser) {
-            QCOMPARE(fixture.game->canvas->item_count(), 0);
-            QCOMPARE(fixture.game->lang_data, &english_table);
+            QCOMPARE(fixture.game->canvas()->item_count(), 0);
+            QCOMPARE(fixture.game->lang_data(), &english_table);
         }
     }
 
@@ -106,18 +106,18 @@ private slots:
         QFETCH(Qt::MouseButton, pressed);
         QFETCH(QString, trail);
         GameFixture fixture;
-        QWidget* viewport = fixture.game->canvas->viewport();
+        QWidget* viewport = fixture.game->canvas()->viewport();
         if (pressed != Qt::NoButton)
             QTest::mousePress(viewport, pressed, {}, QPoint(100, 100));
         fixture.move_to(QPoint(110, 100), pressed);
         fixture.move_to(QPoint(120, 100), pressed);
-        QCOMPARE(fixture.game->trails.size(), 1u);
-        QCOMPARE(fixture.game->trails[trail].size(), 2u);
+        QCOMPARE(fixture.game->trails().size(), 1u);
+        QCOMPARE(fixture.game->trails().at(trail).size(), 2u);
     }
 
     void a_drag_off_the_canvas_keeps_reporting_to_it() {
         GameFixture fixture;
-        Canvas* canvas = fixture.game->canvas;
+        Canvas* canvas = fixture.game->canvas();
         QSignalSpy moves(canvas, &Canvas::moved);
         QSignalSpy releases(canvas, &Canvas::left_released);
         // Real delivery through the window, so that the pointer grab of the press is Qt's own.
@@ -134,13 +134,13 @@ private slots:
         QCOMPARE(QList<QList<QVariant>>(moves), expected);
         QCOMPARE(releases.size(), 1);
         QCOMPARE(releases.at(0).at(0).toPoint(), QPoint(-30, -4));
-        QCOMPARE(fixture.game->trails[QStringLiteral("touch0")].size(), 3u);
+        QCOMPARE(fixture.game->trails().at(QStringLiteral("touch0")).size(), 3u);
     }
 
     void a_press_that_begins_off_the_canvas_sends_it_nothing() {
         GameFixture fixture;
-        QSignalSpy presses(fixture.game->canvas, &Canvas::left_pressed);
-        QSignalSpy moves(fixture.game->canvas, &Canvas::moved);
+        QSignalSpy presses(fixture.game->canvas(), &Canvas::left_pressed);
+        QSignalSpy moves(fixture.game->canvas(), &Canvas::moved);
         QWindow* root = fixture.root->windowHandle();
         QTest::mousePress(root, Qt::LeftButton, {}, QPoint(20, 700));
         QTest::mouseMove(root, QPoint(300, 300));
@@ -153,11 +153,11 @@ private slots:
         GameFixture fixture;
         QSignalSpy toggles(fixture.game, &Halvoro::menu_toggled);
         send_escape(fixture.root.get(), false);
-        QVERIFY(fixture.game->menu_open);
+        QVERIFY(fixture.game->menu_open());
         send_escape(fixture.root.get(), true);
         send_escape(fixture.root.get(), true);
         QCOMPARE(toggles.size(), 3);
-        QVERIFY(fixture.game->menu_open);
+        QVERIFY(fixture.game->menu_open());
     }
 
     void difficulty_buttons_stand_in_their_places_data() {
@@ -185,8 +185,8 @@ private slots:
             QCOMPARE(buttons[i]->graphicsProxyWidget()->sceneBoundingRect().center(),
                      QPointF(400, 200 + 100 * i));
         }
-        QCOMPARE(fixture.game->info_label->text(),
-                 (*fixture.game->lang_data)[TextKey::choose_difficulty]);
+        QCOMPARE(fixture.game->info_label()->text(),
+                 (*fixture.game->lang_data())[TextKey::choose_difficulty]);
     }
 
     void a_difficulty_button_starts_level_one_and_reaches_no_canvas_route_data() {
@@ -207,24 +207,27 @@ private slots:
         QFETCH(int, spacing);
         GameFixture fixture;
         fixture.finish_loading();
-        fixture.game->current_level = 7;
-        QSignalSpy presses(fixture.game->canvas, &Canvas::left_pressed);
-        QSignalSpy releases(fixture.game->canvas, &Canvas::left_released);
+        // A level further on is in play when the menu comes back: the button starts afresh.
+        fixture.game->choose_difficulty(std::size_t{0});
+        fixture.game->start_level_at(7);
+        fixture.game->show_difficulty_menu();
+        QSignalSpy presses(fixture.game->canvas(), &Canvas::left_pressed);
+        QSignalSpy releases(fixture.game->canvas(), &Canvas::left_released);
         fixture.choose_difficulty(index);
         QCOMPARE(presses.size(), 0);
         QCOMPARE(releases.size(), 0);
 
         Halvoro& game = *fixture.game;
-        QTEST(game.difficulty, "name");
-        QCOMPARE(game.current_level, 1);
-        QTEST(int(game.current_circles.size()), "circles");
-        QTEST(game.info_label->text(), "info");
-        QCOMPARE(game.level_phase, LevelPhase::in_play);
+        QTEST(game.difficulty(), "name");
+        QCOMPARE(game.current_level(), 1);
+        QTEST(int(game.current_circles().size()), "circles");
+        QTEST(game.info_label()->text(), "info");
+        QCOMPARE(game.level_phase(), LevelPhase::in_play);
         QTRY_VERIFY(fixture.canvas_buttons().isEmpty());
-        for (std::size_t i = 0; i < game.current_circles.size(); ++i) {
-            const CircleRecord& a = game.current_circles[i];
+        for (std::size_t i = 0; i < game.current_circles().size(); ++i) {
+            const CircleRecord& a = game.current_circles()[i];
             for (std::size_t j = 0; j < i; ++j) {
-                const CircleRecord& b = game.current_circles[j];
+                const CircleRecord& b = game.current_circles()[j];
                 const int dx = a.x - b.x;
                 const int dy = a.y - b.y;
                 QVERIFY(dx * dx + dy * dy >= spacing * spacing);
@@ -238,26 +241,21 @@ private slots:
         for (int i = 0; i < 398; ++i) // the rest land on the first centre and are turned away
             random->numbers.insert(random->numbers.end(), {80, 100});
         random->coins = {true, false};
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")}, random);
+        GameFixture fixture(R"({"lang": "zh"})", {QStringLiteral("halvoro")}, random);
         Halvoro& game = *fixture.game;
-        game.base_threshold = 0.9;
-        game.tolerance = 0.1;
-        game.base_circles = 6;
-        game.min_distance = 75;
-        game.current_level = 1;
-        game.lang_data = &chinese_table;
-        game.start_level();
+        QVERIFY(game.choose_difficulty("hard")); // 0.90 s, 0.10 s, 6 circles, 75 pixels apart
 
-        QCOMPARE(game.current_circles.size(), 2u);
+        QCOMPARE(game.current_circles().size(), 2u);
         // The level line still asks for the six circles wanted.
-        QCOMPARE(game.info_label->text(), QStringLiteral("關卡 1 | 圓圈：6 | 長按：0.90s ±0.10s"));
-        const CircleRecord& first = game.current_circles[0];
+        QCOMPARE(game.info_label()->text(),
+                 QStringLiteral("關卡 1 | 圓圈：6 | 長按：0.90s ±0.10s"));
+        const CircleRecord& first = game.current_circles()[0];
         QCOMPARE(first.action, Action::short_press);
-        QCOMPARE(game.current_circles[1].action, Action::long_press);
+        QCOMPARE(game.current_circles()[1].action, Action::long_press);
         QCOMPARE(first.pressed_time, std::nullopt);
         QVERIFY(!first.done);
-        QCOMPARE(game.canvas->coords(first.id), (Bounds{40, 60, 120, 140}));
-        QCOMPARE(game.canvas->coords(first.text_id), (Bounds{80, 100, 80, 100}));
+        QCOMPARE(game.canvas()->coords(first.id), (Bounds{40, 60, 120, 140}));
+        QCOMPARE(game.canvas()->coords(first.text_id), (Bounds{80, 100, 80, 100}));
 
         const auto ovals = items_of<QGraphicsEllipseItem>(game);
         QCOMPARE(ovals.size(), 2);

@@ -138,19 +138,19 @@ private:
 
 bool Session::reach_difficulty_menu() {
     // A first run asks for a language: English, as a player would click it.
-    if (game.lang_frame) {
-        for (QPushButton* button : game.lang_frame->findChildren<QPushButton*>()) {
+    if (game.lang_frame()) {
+        for (QPushButton* button : game.lang_frame()->findChildren<QPushButton*>()) {
             if (button->text() == u"English") {
-                const QPoint centre = button->mapTo(game.root->window(), button->rect().center());
-                QTest::mouseClick(game.root->windowHandle(), Qt::LeftButton, {}, centre);
+                const QPoint centre = button->mapTo(game.root()->window(), button->rect().center());
+                QTest::mouseClick(game.root()->windowHandle(), Qt::LeftButton, {}, centre);
                 break;
             }
         }
     }
     return wait_until(
         [this] {
-            return game.canvas->item_count() > 0 &&
-                   game.info_label->text() == (*game.lang_data)[TextKey::choose_difficulty];
+            return game.canvas()->item_count() > 0 &&
+                   game.info_label()->text() == (*game.lang_data())[TextKey::choose_difficulty];
         },
         menu_patience_ms);
 }
@@ -169,12 +169,12 @@ void Session::pump() {
 }
 
 void Session::check_bound() {
-    const int items = game.canvas->item_count();
+    const int items = game.canvas()->item_count();
     figures.most_items = std::max(figures.most_items, items);
     figures.most_pending = std::max(figures.most_pending, game.pending_calls());
     // Circles and labels, one ring per pending call at most, and two full trails.
-    const int bound = 2 * static_cast<int>(game.current_circles.size()) + game.pending_calls() +
-                      trail_keys * game.trail_max;
+    const int bound = 2 * static_cast<int>(game.current_circles().size()) + game.pending_calls() +
+                      trail_keys * game.trail_max();
     if (items > bound)
         ++figures.bound_breaches;
 }
@@ -187,9 +187,9 @@ void Session::sample() {
     figures.most_fds = std::max(figures.most_fds, fds);
     figures.least_fds = std::min(figures.least_fds, fds);
     figures.most_threads = std::max(figures.most_threads, threads);
-    samples << QString::number(clock.elapsed() / 1000.0, 'f', 1) << '\t' << game.current_level
+    samples << QString::number(clock.elapsed() / 1000.0, 'f', 1) << '\t' << game.current_level()
             << '\t' << figures.levels << '\t' << rss << '\t' << heap_in_use_kb() << '\t'
-            << game.canvas->item_count() << '\t' << game.pending_calls() << '\t' << fds << '\t'
+            << game.canvas()->item_count() << '\t' << game.pending_calls() << '\t' << fds << '\t'
             << threads << '\t' << pumped << '\t' << robot.presses() << '\n';
     samples.flush();
 }
@@ -218,8 +218,8 @@ int Session::run(int difficulty, double seconds, int motions_per_second_, int wr
 
     const auto deadline_ms = static_cast<qint64>(seconds * 1000);
     while (clock.elapsed() < deadline_ms) {
-        const int level = game.current_level;
-        const std::vector<CircleRecord> circles = game.current_circles;
+        const int level = game.current_level();
+        const std::vector<CircleRecord> circles = game.current_circles();
         for (const CircleRecord& circle : circles) {
             const auto hold = wrong_every > 0 && ++holds % wrong_every == 0 ? Robot::Hold::wrong
                                                                             : Robot::Hold::right;
@@ -235,11 +235,11 @@ int Session::run(int difficulty, double seconds, int motions_per_second_, int wr
                              "robot_player: level %d, a %s circle held %lld ms for %d ms at a "
                              "threshold of %.2f s came out %s\n",
                              level, action_name(circle.action), static_cast<long long>(held_ms),
-                             robot.hold_ms(circle.action, hold), game.min_longpress_time,
+                             robot.hold_ms(circle.action, hold), game.min_longpress_time(),
                              judged ? (*judged ? "right" : "wrong") : "unjudged");
             }
         }
-        if (game.current_level != level + 1 || game.level_phase != LevelPhase::complete_pending)
+        if (game.current_level() != level + 1 || game.level_phase() != LevelPhase::complete_pending)
             ++figures.level_jumps;
         ++figures.levels;
         if (figures.levels == 1) {
@@ -249,8 +249,9 @@ int Session::run(int difficulty, double seconds, int motions_per_second_, int wr
         const int first_id = circles.front().id;
         const bool next_level_came = wait_until(
             [&] {
-                return game.level_phase == LevelPhase::in_play && !game.current_circles.empty() &&
-                       game.current_circles.front().id != first_id;
+                return game.level_phase() == LevelPhase::in_play &&
+                       !game.current_circles().empty() &&
+                       game.current_circles().front().id != first_id;
             },
             next_level_patience_ms);
         if (!next_level_came) {
@@ -271,7 +272,7 @@ int Session::run(int difficulty, double seconds, int motions_per_second_, int wr
                 "most_items=%d\nmost_pending_calls=%d\nleast_fds=%d\nmost_fds=%d\n"
                 "most_threads=%d\nbound_breaches=%d\nlevel_jumps=%d\nmisjudged=%d\n"
                 "stuck_levels=%d\n",
-                elapsed_s, figures.levels, game.current_level, pumped, pumped / elapsed_s,
+                elapsed_s, figures.levels, game.current_level(), pumped, pumped / elapsed_s,
                 robot.presses(), figures.rss_first_level_kb, figures.rss_end_kb,
                 figures.rss_most_kb, figures.heap_first_level_kb, figures.heap_end_kb,
                 figures.most_items, figures.most_pending, figures.least_fds, figures.most_fds,
