@@ -2,6 +2,7 @@
 
 #include "app/halvoro.h"
 #include "app/music.h"
+#include "scripted_random.h"
 #include "virtual_time.h"
 
 #include <QByteArray>
@@ -29,15 +30,6 @@ public:
     QStringList played;
     int last_volume = 0;
     std::optional<std::string> failure;
-};
-
-// Draws exactly the numbers and choices a test lines up.
-class ScriptedRandom final : public Random {
-public:
-    std::deque<int> numbers;
-    std::deque<bool> coins;
-    int uniform(int lo, int hi) override;
-    bool coin() override;
 };
 
 // A game in its own working directory, on virtual time. The saved language decides the first

@@ -3,7 +3,7 @@
 #include "rules/level.h"
 #include "rules/presets.h"
 
-#include "game_fixture.h"
+#include "scripted_random.h"
 
 #include <QTest>
 
