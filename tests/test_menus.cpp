@@ -179,6 +179,45 @@ private slots:
         }
     }
 
+    void the_screen_follows_the_run_from_chooser_to_pause_and_back() {
+        auto random = std::make_shared<ScriptedRandom>();
+        for (int i = 0; i < 400; ++i)
+            random->numbers.insert(random->numbers.end(), {400, 300});
+        random->coins = {true};
+        GameFixture fixture(QByteArray(), {QStringLiteral("halvoro")}, random);
+        Halvoro& game = *fixture.game;
+        QCOMPARE(game.screen(), Screen::chooser);
+        click(fixture.button_with_text(QStringLiteral("English")));
+        QCOMPARE(game.screen(), Screen::loading);
+        fixture.finish_loading();
+        QCOMPARE(game.screen(), Screen::difficulty_menu);
+        fixture.choose_difficulty(0);
+        QCOMPARE(game.screen(), Screen::level);
+        fixture.press_at(QPoint(400, 300));
+        fixture.time->advance(100);
+        fixture.release_at(QPoint(400, 300));
+        QCOMPARE(game.screen(), Screen::level_pause);
+        game.toggle_menu(); // the menu lies over the screen; it does not replace it
+        QCOMPARE(game.screen(), Screen::level_pause);
+        click(fixture.button_with_text(QStringLiteral("Change Language")));
+        QCOMPARE(game.screen(), Screen::chooser);
+    }
+
+    void an_entry_clicked_after_the_menu_closed_does_nothing() {
+        GameFixture fixture;
+        QPointer<QWidget> root = fixture.root.get();
+        fixture.game->toggle_menu();
+        QPointer<QPushButton> exit = fixture.button_with_text(QStringLiteral("Exit Game"));
+        QPointer<QPushButton> change = fixture.button_with_text(QStringLiteral("Change Language"));
+        QVERIFY(exit && change);
+        fixture.game->toggle_menu(); // Escape closed it; a queued click still reaches its entries
+        exit->click();
+        change->click();
+        QVERIFY(root && root->isVisible());
+        QCOMPARE(fixture.game->screen(), Screen::loading);
+        QVERIFY(!fixture.game->menu_open());
+    }
+
     void exit_closes_the_window() {
         GameFixture fixture;
         QPointer<QWidget> root = fixture.root.release();

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArrayView>
+
+namespace halvoro {
+
+// Whether `bytes` is well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(QByteArrayView bytes);
+
+} // namespace halvoro
