@@ -205,6 +205,14 @@ ItemId Canvas::create_rectangle(Bounds box, const QString& outline, const QStrin
     return id;
 }
 
+ItemId Canvas::create_line(Bounds box, const QString& colour, double width) {
+    auto* item = new QGraphicsLineItem(box.x0, box.y0, box.x1, box.y1);
+    QPen pen = outline_pen(colour, width);
+    pen.setCapStyle(Qt::RoundCap);
+    item->setPen(pen);
+    return add(item, Kind::line, box);
+}
+
 namespace {
 void centre_text(QGraphicsSimpleTextItem* item, QPointF centre) {
     item->setPos(centre - item->boundingRect().center());
@@ -240,6 +248,13 @@ std::optional<Bounds> Canvas::coords(ItemId id) const {
     return it->second.box;
 }
 
+std::optional<QRectF> Canvas::bbox(ItemId id) const {
+    const auto it = items.find(id);
+    if (it == items.end())
+        return std::nullopt;
+    return it->second.item->sceneBoundingRect();
+}
+
 void Canvas::set_coords(ItemId id, Bounds box) {
     const auto it = items.find(id);
     if (it == items.end())
@@ -250,6 +265,9 @@ void Canvas::set_coords(ItemId id, Bounds box) {
     case Kind::oval:
     case Kind::rectangle:
         place_shape(entry);
+        break;
+    case Kind::line:
+        static_cast<QGraphicsLineItem*>(entry.item)->setLine(box.x0, box.y0, box.x1, box.y1);
         break;
     case Kind::text:
         centre_text(static_cast<QGraphicsSimpleTextItem*>(entry.item), {box.x0, box.y0});

@@ -61,6 +61,8 @@ public:
     // A text centred on `centre`.
     ItemId create_text(QPointF centre, const QString& text, const QFont& font,
                        const QString& colour = QStringLiteral("black"));
+    // A straight line from (x0, y0) to (x1, y1) of `box`, `width` pixels wide, with round ends.
+    ItemId create_line(Bounds box, const QString& colour, double width);
     // An image at its own size with its top-left corner at `top_left`.
     ItemId create_image(QPointF top_left, const QImage& image);
     // Takes ownership of `button` and centres it on `centre`, above every drawn item; pointer
@@ -70,6 +72,8 @@ public:
     // The box of an oval or rectangle, the point of a text or image; nothing for a vanished id.
     std::optional<Bounds> coords(ItemId id) const;
     void set_coords(ItemId id, Bounds box);
+    // What an item covers on the canvas, outline and text included; nothing for a vanished id.
+    std::optional<QRectF> bbox(ItemId id) const;
     void configure(ItemId id, const ItemOptions& options);
     void remove(ItemId id);
     // Deletes every item, embedded buttons included; widgets placed over the window stay.
@@ -93,7 +97,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    enum class Kind { oval, rectangle, text, image, button };
+    enum class Kind { oval, rectangle, line, text, image, button };
     struct Entry {
         QGraphicsItem* item;
         Kind kind;

@@ -24,8 +24,13 @@ constexpr int info_font_pt = 16;
 } // namespace
 
 Services Services::production(const QStringList& arguments) {
-    return {std::make_shared<SteadyClock>(), std::make_shared<QtScheduler>(),
-            std::make_shared<SeededRandom>(), make_sdl_music(), arguments};
+    return {std::make_shared<SteadyClock>(),
+            std::make_shared<QtScheduler>(),
+            std::make_shared<SeededRandom>(),
+            make_sdl_music(),
+            arguments,
+            std::make_shared<NoPracticeLog>(),
+            read_practice_options()};
 }
 
 Halvoro::Halvoro(QWidget* root, Services services)

@@ -6,6 +6,7 @@
 #include "rules/lang_file.h"
 #include "rules/level_in_play.h"
 #include "rules/practice_log.h"
+#include "rules/practice_options.h"
 #include "rules/random.h"
 
 #include <QFrame>
@@ -48,6 +49,7 @@ struct Services {
     std::shared_ptr<Music> music;
     QStringList arguments; // the command line; its first element locates the asset files
     std::shared_ptr<PracticeLog> practice_log = std::make_shared<NoPracticeLog>();
+    PracticeOptions options{}; // read once at start
 
     static Services production(const QStringList& arguments);
 };
@@ -157,6 +159,8 @@ private:
                                      const std::function<void()>& finishing_call);
     void ripple_step(ItemId ring, int x, int y, bool expanding, int steps, int i);
     void show_judgment(const Judgment& judgment);
+    void show_practice_feedback(const Judgment& judgment);
+    void show_hold_time(const Judgment& judgment);
     Micros game_time(std::optional<double> seconds) const;
 
     // The state every screen shares, in the order the constructor sets it.
@@ -167,6 +171,7 @@ private:
     int trail_max_ = 20;
     LevelInPlay level_; // current_circles: the circle records of the level in play
     int current_level_ = 1;
+    std::vector<ItemId> hold_texts_; // the level's hold times, when they are shown
     bool is_loading_done_ = false;
     bool menu_open_ = false;
     QPointer<QFrame> menu_frame_;

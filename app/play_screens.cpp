@@ -79,6 +79,7 @@ void Halvoro::start_level_at(int level) {
 void Halvoro::start_level() {
     pending_level_start.reset();
     end_level_in_play();
+    hold_texts_.clear();
 
     const LevelParams params =
         level_params(base_threshold, tolerance, base_circles, min_distance, current_level_);
@@ -145,6 +146,7 @@ void Halvoro::show_judgment(const Judgment& judgment) {
                        {.outline = judgment.right ? QStringLiteral("green") : QStringLiteral("red"),
                         .width = judged_outline_width});
     ripple(circle.x, circle.y, false, judgment.right ? right_ring_colour : wrong_ring_colour);
+    show_practice_feedback(judgment);
 }
 
 void Halvoro::check_level_complete() {

@@ -15,6 +15,8 @@ const QString drag_colour = QStringLiteral("#10b981");
 } // namespace
 
 void Halvoro::ripple(int x, int y, bool expanding, const QString& color, int steps) {
+    if (services.options.reduced_motion)
+        return; // the outline shows the judgment at once; nothing spreads or shrinks
     const double start_r = expanding ? ripple_small_r : ripple_large_r;
     const ItemId ring = canvas_->create_oval(box_around(x, y, start_r), color, ring_outline_width);
     ripple_step(ring, x, y, expanding, steps, 0);

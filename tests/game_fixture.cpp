@@ -9,7 +9,8 @@
 namespace halvoro {
 
 GameFixture::GameFixture(const QByteArray& lang_json, QStringList arguments,
-                         std::shared_ptr<Random> random) {
+                         std::shared_ptr<Random> random, PracticeOptions options,
+                         std::shared_ptr<PracticeLog> practice_log) {
     QDir::setCurrent(dir.path());
     if (!lang_json.isNull()) {
         QFile file(QStringLiteral("lang.json"));
@@ -17,7 +18,10 @@ GameFixture::GameFixture(const QByteArray& lang_json, QStringList arguments,
             qFatal("cannot write lang.json");
     }
     root = std::make_unique<QWidget>();
-    game = new Halvoro(root.get(), {time, time, std::move(random), music, std::move(arguments)});
+    if (!practice_log)
+        practice_log = std::make_shared<NoPracticeLog>();
+    game = new Halvoro(root.get(), {time, time, std::move(random), music, std::move(arguments),
+                                    std::move(practice_log), options});
     root->show();
     if (!QTest::qWaitForWindowExposed(root.get()))
         qWarning("window not exposed");

@@ -40,7 +40,9 @@ public:
 
     explicit GameFixture(const QByteArray& lang_json = saved_english,
                          QStringList arguments = {QStringLiteral("halvoro")},
-                         std::shared_ptr<Random> random = std::make_shared<SeededRandom>(1));
+                         std::shared_ptr<Random> random = std::make_shared<SeededRandom>(1),
+                         PracticeOptions options = {},
+                         std::shared_ptr<PracticeLog> practice_log = nullptr);
     ~GameFixture();
 
     // Runs the loading bar and the worker's hold until the difficulty menu is up.

@@ -1,0 +1,193 @@
+// The practice options file and the practice texts and geometry, without a window.
+#include "rules/practice_feedback.h"
+#include "rules/practice_options.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace halvoro;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A judgment of `hold` against a threshold of 0.85 s.
+Judgment judged(Micros hold, Action action) {
+    Judgment j;
+    j.action = action;
+    j.threshold = 850ms;
+    j.hold = hold;
+    j.error = hold - j.threshold;
+    j.right = (hold >= j.threshold) == (action == Action::long_press);
+    return j;
+}
+
+} // namespace
+
+class TestPracticeOptions : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config_home;
+
+    QString conf_path() const {
+        return config_home.filePath(QStringLiteral("halvoro/halvoro.conf"));
+    }
+    void write_conf(const QByteArray& bytes) {
+        QDir().mkpath(config_home.filePath(QStringLiteral("halvoro")));
+        QFile file(conf_path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+private slots:
+    void initTestCase() {
+        // QSettings' user scope follows XDG_CONFIG_HOME: the player's own file is never touched.
+        qputenv("XDG_CONFIG_HOME", config_home.path().toLocal8Bit());
+    }
+    void cleanup() { QFile::remove(conf_path()); }
+
+    void the_file_decides_each_option_alone_data() {
+        QTest::addColumn<QByteArray>("file"); // a null array: no file at all
+        QTest::addColumn<PracticeOptions>("expected");
+        const PracticeOptions defaults;
+        QTest::newRow("no file") << QByteArray() << defaults;
+        QTest::newRow("empty file") << QByteArray("") << defaults;
+        QTest::newRow("other section")
+            << QByteArray("[general]\nshow_hold_times=true\n") << defaults;
+        QTest::newRow("all on") << QByteArray("[practice]\nshow_hold_times=true\n"
+                                              "judgement_marks=true\nreduced_motion=true\n"
+                                              "keep_record=false\n")
+                                << PracticeOptions{true, true, true, false};
+        QTest::newRow("one on") << QByteArray("[practice]\njudgement_marks=true\n")
+                                << PracticeOptions{false, true, false, true};
+        for (const char* wrong : {"1", "yes", "True", "TRUE", "on", "", "true false", "\"true\""}) {
+            QTest::addRow("show_hold_times=%s", wrong)
+                << ("[practice]\nshow_hold_times=" + QByteArray(wrong) + "\n") << defaults;
+            QTest::addRow("keep_record=%s", wrong)
+                << ("[practice]\nkeep_record=" + QByteArray(wrong) + "\n") << defaults;
+        }
+        QTest::newRow("a list") << QByteArray("[practice]\nreduced_motion=true, true\n")
+                                << defaults;
+        QTest::newRow("not INI at all")
+            << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << defaults;
+    }
+    void the_file_decides_each_option_alone() {
+        QFETCH(QByteArray, file);
+        if (!file.isNull())
+            write_conf(file);
+        QFETCH(PracticeOptions, expected);
+        QCOMPARE(read_practice_options(), expected);
+    }
+
+    void an_unreadable_file_leaves_every_option_at_its_default() {
+        write_conf("[practice]\nshow_hold_times=true\nkeep_record=false\n");
+        QVERIFY(QFile::setPermissions(conf_path(), QFileDevice::Permissions()));
+        if (::geteuid() == 0)
+            QSKIP("root reads a file whatever its mode");
+        QCOMPARE(read_practice_options(), PracticeOptions{});
+    }
+
+    void options_written_read_back_the_same() {
+        const PracticeOptions options{true, false, true, false};
+        {
+            QSettings settings(practice_settings_path(), QSettings::IniFormat);
+            write_practice_options(settings, options);
+        }
+        QCOMPARE(read_practice_options(), options);
+        QCOMPARE(practice_settings_path(), conf_path());
+        QFile file(conf_path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("show_hold_times=true\n"));
+    }
+
+    void hold_times_read_as_the_player_needs_them_data() {
+        QTest::addColumn<qint64>("hold_ms");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("chinese");
+        QTest::newRow("right long") << 910ll << Action::long_press << "0.91 s"
+                                    << "0.91 秒";
+        QTest::newRow("right short") << 300ll << Action::short_press << "0.30 s"
+                                     << "0.30 秒";
+        QTest::newRow("too short") << 620ll << Action::long_press << "0.62 s · 0.23 s short"
+                                   << "0.62 秒 · 短了 0.23 秒";
+        QTest::newRow("too long") << 1040ll << Action::short_press << "1.04 s · 0.19 s long"
+                                  << "1.04 秒 · 長了 0.19 秒";
+        QTest::newRow("exactly the threshold, short circle")
+            << 850ll << Action::short_press << "0.85 s · 0.00 s long"
+            << "0.85 秒 · 長了 0.00 秒";
+        // Halves round up: 0.625 s is exact in binary, where a printf-style rounding goes to even.
+        QTest::newRow("half a hundredth") << 625ll << Action::short_press << "0.63 s"
+                                          << "0.63 秒";
+        QTest::newRow("over ten seconds")
+            << 12'345ll << Action::short_press << "12.35 s · 11.50 s long"
+            << "12.35 秒 · 長了 11.50 秒";
+    }
+    void hold_times_read_as_the_player_needs_them() {
+        QFETCH(qint64, hold_ms);
+        QFETCH(Action, action);
+        const Judgment j = judged(std::chrono::milliseconds(hold_ms), action);
+        QTEST(hold_time_text(english_practice_texts, j), "english");
+        QTEST(hold_time_text(chinese_practice_texts, j), "chinese");
+        QCOMPARE(&practice_texts_for(&chinese_table), &chinese_practice_texts);
+        QCOMPARE(&practice_texts_for(&english_table), &english_practice_texts);
+    }
+
+    void a_hold_text_goes_where_it_covers_no_label_and_stays_on_the_canvas_data() {
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<QList<QRectF>>("labels");
+        QTest::addColumn<QRectF>("expected");
+        const QSizeF size(80, 16);
+        const auto box = [&](double cx, double cy) {
+            QRectF r(QPointF(), size);
+            r.moveCenter({cx, cy});
+            return r;
+        };
+        // Text centres: below at y + 52, above at y - 52, right at x + 84, left at x - 84.
+        QTest::newRow("room below") << QPointF(400, 300) << QList<QRectF>{} << box(400, 352);
+        QTest::newRow("a label below")
+            << QPointF(400, 300) << QList<QRectF>{QRectF(380, 345, 40, 16)} << box(400, 248);
+        QTest::newRow("bottom edge") << QPointF(400, 560) << QList<QRectF>{} << box(400, 508);
+        QTest::newRow("bottom-left corner, a label above")
+            << QPointF(60, 560) << QList<QRectF>{QRectF(40, 500, 40, 16)} << box(144, 560);
+    }
+    void a_hold_text_goes_where_it_covers_no_label_and_stays_on_the_canvas() {
+        QFETCH(QPointF, centre);
+        QFETCH(QList<QRectF>, labels);
+        const QRectF canvas(0, 0, 800, 600);
+        const QRectF place =
+            place_beside_circle(centre, 40, QSizeF(80, 16), {labels.begin(), labels.end()}, canvas);
+        QTEST(place, "expected");
+        QVERIFY(canvas.contains(place));
+    }
+
+    void marks_differ_in_shape_and_stay_inside_the_circle_under_its_label() {
+        const QPointF centre(200, 300);
+        const std::vector<QLineF> tick = judgment_mark(centre, true);
+        const std::vector<QLineF> cross = judgment_mark(centre, false);
+        QCOMPARE(tick.size(), 2u);
+        QCOMPARE(cross.size(), 2u);
+        // A tick's strokes meet end to end; a cross's strokes cross in their middles.
+        QCOMPARE(tick[0].p2(), tick[1].p1());
+        QPointF meet;
+        QCOMPARE(cross[0].intersects(cross[1], &meet), QLineF::BoundedIntersection);
+        QCOMPARE(meet, cross[0].center());
+        for (const auto& mark : {tick, cross}) {
+            for (const QLineF& stroke : mark) {
+                for (const QPointF p : {stroke.p1(), stroke.p2()}) {
+                    QVERIFY(QLineF(centre, p).length() < 40 - 2); // inside the outline
+                    QVERIFY(p.y() > centre.y() + 10);             // under a 12 pt label
+                }
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPracticeOptions)
+#include "test_practice_options.moc"
