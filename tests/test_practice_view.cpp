@@ -1,0 +1,210 @@
+// The practice options in play, on virtual time through the real view: what each adds to the
+// canvas, in both languages, and that with all of them off nothing is added.
+#include "rules/level.h"
+
+#include "game_fixture.h"
+#include "scene_probe.h"
+
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QPen>
+#include <QTest>
+
+using namespace halvoro;
+using namespace halvoro::probe;
+
+namespace {
+
+constexpr int ring_life_ms = 180;
+
+// Two circles side by side in the middle, so that a text below the first would lie on the label
+// of a third placed right under it.
+//     (300,300)   (400,300)
+//     (300,390)
+const std::vector<Spot> three_close{{300, 300}, {400, 300}, {300, 390}, {650, 150}, {150, 450}};
+
+struct Options {
+    bool hold_times = false;
+    bool marks = false;
+    bool reduced = false;
+};
+
+std::unique_ptr<GameFixture> game_with(Options o,
+                                       const QByteArray& lang = GameFixture::saved_english) {
+    PracticeOptions options;
+    options.show_hold_times = o.hold_times;
+    options.judgement_marks = o.marks;
+    options.reduced_motion = o.reduced;
+    auto fixture = std::make_unique<GameFixture>(lang, QStringList{QStringLiteral("halvoro")},
+                                                 levels_of({three_close}), options);
+    fixture->finish_loading();
+    play_preset(*fixture->game, normal_preset);
+    return fixture;
+}
+
+// Holds the circle for `hold_ms` and lets its rings run out.
+void hold(GameFixture& fixture, const CircleRecord& circle, int hold_ms) {
+    fixture.press_at(centre_of(circle));
+    fixture.time->advance(hold_ms);
+    fixture.release_at(centre_of(circle));
+    fixture.time->advance(ring_life_ms);
+}
+
+QList<QGraphicsSimpleTextItem*> texts(const Canvas& canvas) {
+    QList<QGraphicsSimpleTextItem*> found;
+    for (QGraphicsItem* item : canvas.scene()->items(Qt::AscendingOrder)) {
+        if (auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
+            found << text;
+    }
+    return found;
+}
+
+QGraphicsSimpleTextItem* text_reading(const Canvas& canvas, const QString& wanted) {
+    for (QGraphicsSimpleTextItem* text : texts(canvas)) {
+        if (text->text() == wanted)
+            return text;
+    }
+    return nullptr;
+}
+
+QList<QGraphicsLineItem*> lines(const Canvas& canvas) {
+    QList<QGraphicsLineItem*> found;
+    for (QGraphicsItem* item : canvas.scene()->items())
+        if (auto* line = qgraphicsitem_cast<QGraphicsLineItem*>(item))
+            found << line;
+    return found;
+}
+
+} // namespace
+
+class TestPracticeView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void all_options_off_add_nothing_to_the_canvas() {
+        auto fixture = game_with({});
+        Halvoro& game = *fixture->game;
+        const int items_before = game.canvas()->item_count();
+        const CircleRecord& circle = game.current_circles().front();
+        hold(*fixture, circle, 620);
+        // The outline changed, the rings came and went: nothing stays beyond the level's items.
+        QCOMPARE(game.canvas()->item_count(), items_before);
+        QCOMPARE(texts(*game.canvas()).size(), int(game.current_circles().size()));
+        QVERIFY(lines(*game.canvas()).isEmpty());
+    }
+
+    void hold_times_are_shown_beside_the_circle_in_the_table_language_data() {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<int>("hold_ms");
+        QTest::addColumn<bool>("long_circle");
+        QTest::addColumn<QString>("expected");
+        const QByteArray en = GameFixture::saved_english;
+        const QByteArray zh = R"({"lang": "zh"})";
+        QTest::newRow("en right") << en << 910 << true << "0.91 s";
+        QTest::newRow("en short") << en << 620 << true << "0.62 s · 0.23 s short";
+        QTest::newRow("en long") << en << 1040 << false << "1.04 s · 0.19 s long";
+        QTest::newRow("zh right") << zh << 300 << false << "0.30 秒";
+        QTest::newRow("zh short") << zh << 620 << true << "0.62 秒 · 短了 0.23 秒";
+        QTest::newRow("zh long") << zh << 1040 << false << "1.04 秒 · 長了 0.19 秒";
+    }
+    void hold_times_are_shown_beside_the_circle_in_the_table_language() {
+        QFETCH(QByteArray, lang);
+        QFETCH(int, hold_ms);
+        QFETCH(bool, long_circle);
+        QFETCH(QString, expected);
+        auto fixture = game_with({.hold_times = true}, lang);
+        Halvoro& game = *fixture->game;
+        const CircleRecord& circle =
+            first_of_kind(game, long_circle ? Action::long_press : Action::short_press);
+        hold(*fixture, circle, hold_ms);
+        QGraphicsSimpleTextItem* shown = text_reading(*game.canvas(), expected);
+        QVERIFY2(shown, qPrintable(expected));
+        const QRectF box = shown->sceneBoundingRect();
+        QVERIFY(QRectF(0, 0, 800, 600).contains(box));
+        for (const CircleRecord& other : game.current_circles()) {
+            QVERIFY(!box.intersects(label_of(*game.canvas(), other)->sceneBoundingRect()));
+        }
+        // Beside the circle: its box touches the band just outside the outline.
+        const QRectF around(circle.x - 100, circle.y - 100, 200, 200);
+        QVERIFY(around.contains(box));
+        // It stays until the level ends.
+        fixture->time->advance(5'000);
+        QVERIFY(text_reading(*game.canvas(), expected));
+    }
+
+    void a_hold_text_never_covers_another_label_nor_an_earlier_text() {
+        auto fixture = game_with({.hold_times = true});
+        Halvoro& game = *fixture->game;
+        for (std::size_t i = 0; i < 3; ++i)
+            hold(*fixture, game.current_circles().at(i), 500 + 100 * int(i));
+        QList<QRectF> labels;
+        for (const CircleRecord& circle : game.current_circles())
+            labels << label_of(*game.canvas(), circle)->sceneBoundingRect();
+        QList<QRectF> shown;
+        for (QGraphicsSimpleTextItem* text : texts(*game.canvas())) {
+            if (!labels.contains(text->sceneBoundingRect()))
+                shown << text->sceneBoundingRect();
+        }
+        QCOMPARE(shown.size(), 3);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            for (const QRectF& label : labels)
+                QVERIFY(!shown[i].intersects(label));
+            for (qsizetype j = 0; j < i; ++j)
+                QVERIFY(!shown[i].intersects(shown[j]));
+        }
+    }
+
+    void marks_are_a_tick_for_right_and_a_cross_for_wrong() {
+        auto fixture = game_with({.marks = true});
+        Halvoro& game = *fixture->game;
+        const CircleRecord& long_circle = first_of_kind(game, Action::long_press);
+        const CircleRecord& short_circle = first_of_kind(game, Action::short_press);
+        hold(*fixture, long_circle, 900);  // right
+        hold(*fixture, short_circle, 900); // wrong
+        QList<QLineF> right_strokes;
+        QList<QLineF> wrong_strokes;
+        for (QGraphicsLineItem* line : lines(*game.canvas())) {
+            const QPointF mid = line->line().center();
+            QVERIFY(line->pen().widthF() >= 2);
+            if (QLineF(mid, QPointF(centre_of(long_circle))).length() < 40) {
+                QCOMPARE(line->pen().color(), web_green);
+                right_strokes << line->line();
+            } else {
+                QVERIFY(QLineF(mid, QPointF(centre_of(short_circle))).length() < 40);
+                QCOMPARE(line->pen().color(), web_red);
+                wrong_strokes << line->line();
+            }
+        }
+        QCOMPARE(right_strokes.size(), 2);
+        QCOMPARE(wrong_strokes.size(), 2);
+        // The tick's strokes share an end; the cross's strokes cross.
+        QVERIFY(right_strokes[0].p2() == right_strokes[1].p1() ||
+                right_strokes[1].p2() == right_strokes[0].p1());
+        QCOMPARE(wrong_strokes[0].intersects(wrong_strokes[1], nullptr),
+                 QLineF::BoundedIntersection);
+        // The outlines still change as always.
+        QCOMPARE(outline_colour(*game.canvas(), long_circle), web_green);
+        QCOMPARE(outline_colour(*game.canvas(), short_circle), web_red);
+    }
+
+    void reduced_motion_draws_no_ring_yet_judges_at_once() {
+        auto fixture = game_with({.reduced = true});
+        Halvoro& game = *fixture->game;
+        const CircleRecord& circle = first_of_kind(game, Action::long_press);
+        const int items_before = game.canvas()->item_count();
+        fixture->press_at(centre_of(circle));
+        QCOMPARE(game.canvas()->item_count(), items_before);
+        QCOMPARE(game.pending_calls(), 0);
+        fixture->time->advance(900);
+        fixture->release_at(centre_of(circle));
+        QVERIFY(rings_around(*game.canvas(), centre_of(circle)).isEmpty());
+        QCOMPARE(game.pending_calls(), 0);
+        QCOMPARE(outline_colour(*game.canvas(), circle), web_green);
+        // Trails stay: they are the pointer itself.
+        fixture->move_to(QPoint(20, 20));
+        QCOMPARE(dots(*game.canvas(), hover_dot).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestPracticeView)
+#include "test_practice_view.moc"
