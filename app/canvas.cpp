@@ -102,7 +102,7 @@ private:
         // release never reaches the canvas, it leaves what it pressed pressed.
         if (finger && event->type() != QEvent::TouchCancel) {
             if (const QEventPoint* point = event->pointById(*finger))
-                follow(*point);
+                follow(*point, event->timestamp());
         }
         if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
             taken = false;
@@ -111,12 +111,12 @@ private:
         return true;
     }
 
-    void follow(const QEventPoint& point) {
+    void follow(const QEventPoint& point, quint64 stamp) {
         if (point.state() == QEventPoint::State::Updated) {
-            emit canvas->moved(canvas_point(point.position()), true);
+            emit canvas->moved(canvas_point(point.position()), true, stamp);
         } else if (point.state() == QEventPoint::State::Released) {
             finger.reset();
-            emit canvas->left_released(canvas_point(point.position()), PointerKind::touch);
+            emit canvas->left_released(canvas_point(point.position()), PointerKind::touch, stamp);
         }
     }
 
@@ -131,7 +131,8 @@ private:
         taken = true;
         finger = first.id();
         event->accept();
-        emit canvas->left_pressed(canvas_point(first.position()), PointerKind::touch);
+        emit canvas->left_pressed(canvas_point(first.position()), PointerKind::touch,
+                                  event->timestamp());
         return true;
     }
 
@@ -344,7 +345,7 @@ void Canvas::mousePressEvent(QMouseEvent* event) {
     if (press_owner == PressOwner::none && event->button() == Qt::LeftButton &&
         !over_button(event->position().toPoint())) {
         press_owner = PressOwner::canvas;
-        emit left_pressed(canvas_point(event), pointer_kind(event));
+        emit left_pressed(canvas_point(event), pointer_kind(event), event->timestamp());
         return;
     }
     if (press_owner == PressOwner::canvas)
@@ -362,7 +363,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
 void Canvas::mouseMoveEvent(QMouseEvent* event) {
     switch (press_owner) {
     case PressOwner::canvas:
-        emit moved(canvas_point(event), true);
+        emit moved(canvas_point(event), true, event->timestamp());
         return;
     case PressOwner::button:
         QGraphicsView::mouseMoveEvent(event);
@@ -372,7 +373,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event) {
     }
     QGraphicsView::mouseMoveEvent(event); // hover feedback of the buttons
     if (!(event->buttons() & Qt::LeftButton) && !over_button(event->position().toPoint()))
-        emit moved(canvas_point(event), false);
+        emit moved(canvas_point(event), false, event->timestamp());
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent* event) {
@@ -383,7 +384,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event) {
     }
     const PressOwner owner = std::exchange(press_owner, PressOwner::none);
     if (owner == PressOwner::canvas)
-        emit left_released(canvas_point(event), pointer_kind(event));
+        emit left_released(canvas_point(event), pointer_kind(event), event->timestamp());
     else
         QGraphicsView::mouseReleaseEvent(event);
 }

@@ -84,9 +84,10 @@ public:
 
 signals:
     // Canvas pixels; a drag that began on the canvas reports positions outside it too.
-    void left_pressed(QPoint pos, halvoro::PointerKind kind);
-    void left_released(QPoint pos, halvoro::PointerKind kind);
-    void moved(QPoint pos, bool left_held);
+    // `timestamp_ms` is the window system's time of the event (0 when it gives none).
+    void left_pressed(QPoint pos, halvoro::PointerKind kind, quint64 timestamp_ms);
+    void left_released(QPoint pos, halvoro::PointerKind kind, quint64 timestamp_ms);
+    void moved(QPoint pos, bool left_held, quint64 timestamp_ms);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

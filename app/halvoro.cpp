@@ -92,20 +92,22 @@ void Halvoro::connect_input_routes() {
     escape->setAutoRepeat(true);
     connect(escape, &QShortcut::activated, this, &Halvoro::toggle_menu);
 
-    connect(canvas_, &Canvas::moved, this, [this](QPoint pos, bool left_held) {
-        const PointerEvent event{pos.x(), pos.y(), std::nullopt};
+    connect(canvas_, &Canvas::moved, this, [this](QPoint pos, bool left_held, quint64 stamp) {
+        const PointerEvent event{pos.x(), pos.y(), std::nullopt, PointerKind::mouse, stamp};
         if (left_held)
             touch_move(event);
         else
             mouse_move(event);
     });
     constexpr int left_button_num = 1;
-    connect(canvas_, &Canvas::left_pressed, this, [this](QPoint pos, PointerKind kind) {
-        mouse_click({pos.x(), pos.y(), left_button_num, kind});
-    });
-    connect(canvas_, &Canvas::left_released, this, [this](QPoint pos, PointerKind kind) {
-        mouse_release({pos.x(), pos.y(), left_button_num, kind});
-    });
+    connect(canvas_, &Canvas::left_pressed, this,
+            [this](QPoint pos, PointerKind kind, quint64 stamp) {
+                mouse_click({pos.x(), pos.y(), left_button_num, kind, stamp});
+            });
+    connect(canvas_, &Canvas::left_released, this,
+            [this](QPoint pos, PointerKind kind, quint64 stamp) {
+                mouse_release({pos.x(), pos.y(), left_button_num, kind, stamp});
+            });
 }
 
 Scheduler::Handle Halvoro::defer(int delay_ms, Task task) {
@@ -136,6 +138,10 @@ Screen Halvoro::screen() const {
     if (screen_ == Screen::level && level_.phase() == LevelPhase::complete_pending)
         return Screen::level_pause;
     return screen_;
+}
+
+std::optional<double> Halvoro::time_of(const PointerEvent& event) {
+    return services.clock->time_of_event(event.timestamp_ms);
 }
 
 Micros Halvoro::game_time(std::optional<double> seconds) const {

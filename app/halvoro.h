@@ -38,6 +38,7 @@ struct PointerEvent {
     int y;
     std::optional<int> num;
     PointerKind kind = PointerKind::mouse;
+    std::uint64_t timestamp_ms = 0; // the window system's time of the event; 0 when unknown
 };
 
 // What the game needs from the world; tests hand in virtual time, scripted draws and their own
@@ -162,6 +163,7 @@ private:
     void show_practice_feedback(const Judgment& judgment);
     void show_hold_time(const Judgment& judgment);
     Micros game_time(std::optional<double> seconds) const;
+    std::optional<double> time_of(const PointerEvent& event);
 
     // The state every screen shares, in the order the constructor sets it.
     QWidget* root_;

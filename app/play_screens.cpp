@@ -114,11 +114,12 @@ void Halvoro::end_level_in_play() {
 }
 
 void Halvoro::mouse_click(const PointerEvent& event) {
-    check_circle(event.x, event.y, QStringLiteral("press"), std::nullopt, event.kind);
+    check_circle(event.x, event.y, QStringLiteral("press"), time_of(event), event.kind);
 }
 
 void Halvoro::mouse_release(const PointerEvent& event) {
-    const double release_time = services.clock->now();
+    // The event's own time where it has one: a release handled late is judged as it was made.
+    const double release_time = time_of(event).value_or(services.clock->now());
     check_circle(event.x, event.y, QStringLiteral("release"), release_time, event.kind);
     check_level_complete();
 }

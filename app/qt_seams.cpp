@@ -15,6 +15,10 @@ double SteadyClock::now() const {
         .count();
 }
 
+std::optional<double> SteadyClock::time_of_event(std::uint64_t timestamp_ms) {
+    return events.game_time(timestamp_ms, now());
+}
+
 // Shared between the scheduler and its workers, so that a worker that wakes after the window has
 // gone finds an empty mailbox instead of a freed object.
 struct QtScheduler::Mailbox {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/seams.h"
+#include "rules/event_time.h"
 
 #include <QObject>
 
@@ -11,9 +12,14 @@ class QTimer;
 
 namespace halvoro {
 
+// The monotonic clock; input events placed on it by their window-system timestamps.
 class SteadyClock final : public Clock {
 public:
     double now() const override;
+    std::optional<double> time_of_event(std::uint64_t timestamp_ms) override;
+
+private:
+    EventTimeline events;
 };
 
 // Qt timers on the UI thread; a detached std::thread for the worker.

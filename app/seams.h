@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace halvoro {
 
@@ -12,6 +13,14 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual double now() const = 0;
+    // The game-clock time of an input event that the window system stamped `timestamp_ms`, so that
+    // a hold is measured as made, not as handled; nothing when the stamp cannot be used, and the
+    // game reads now() instead. Called for every pointer event, motions too, so that it can learn
+    // how the two clocks line up.
+    virtual std::optional<double> time_of_event(std::uint64_t timestamp_ms) {
+        static_cast<void>(timestamp_ms);
+        return std::nullopt;
+    }
 };
 
 // What a background thread may do: sleep, and hand work back to the UI thread.

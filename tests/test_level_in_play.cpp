@@ -1,4 +1,5 @@
 // The level in play on its own: presses, releases, judgments and completion, without a window.
+#include "rules/event_time.h"
 #include "rules/level_in_play.h"
 #include "rules/presets.h"
 
@@ -206,6 +207,25 @@ private slots:
         QCOMPARE(level.circles().size(), 3u);
         QCOMPARE(level.circles()[1].id, 3);
         QCOMPARE(level.circles()[1].text_id, 4);
+    }
+
+    void events_are_placed_on_the_game_clock_by_their_own_stamps() {
+        EventTimeline timeline;
+        QCOMPARE(timeline.game_time(0, 5.0), std::nullopt); // no stamp: read the clock
+        // The window system's clock started 100 s before the game's; the first event is handled
+        // 30 ms late, the next at once: the origin is the smaller gap.
+        QCOMPARE(timeline.game_time(100'000, 0.030), std::optional<double>(0.030));
+        QCOMPARE(timeline.game_time(100'500, 0.500), std::optional<double>(0.500));
+        // A press made at 0.6 s but handled 0.4 s late, and its release handled 0.9 s late.
+        const std::optional<double> press = timeline.game_time(100'600, 1.000);
+        const std::optional<double> release = timeline.game_time(101'220, 2.120);
+        QCOMPARE(press, std::optional<double>(0.600));
+        QCOMPARE(release, std::optional<double>(1.220));
+        QCOMPARE(micros_from_seconds(*release) - micros_from_seconds(*press), 620ms);
+        // A stamp that runs backwards (a wrapped or reset clock) is not used, and the origin is
+        // learnt again from the next.
+        QCOMPARE(timeline.game_time(50, 3.000), std::nullopt);
+        QCOMPARE(timeline.game_time(60, 3.010), std::optional<double>(3.010));
     }
 
     void a_dropped_level_answers_nothing() {

@@ -131,7 +131,15 @@ private slots:
                                               {QPoint(-30, -4), true},
                                               {QPoint(830, 694), true},
                                               {QPoint(-30, -4), true}};
-        QCOMPARE(QList<QList<QVariant>>(moves), expected);
+        QList<QList<QVariant>> seen;
+        quint64 last_stamp = 0;
+        for (const QList<QVariant>& move : moves) {
+            seen.append(move.mid(0, 2));
+            // Each motion carries the window system's time of it, in order.
+            QVERIFY(move.at(2).toULongLong() > last_stamp);
+            last_stamp = move.at(2).toULongLong();
+        }
+        QCOMPARE(seen, expected);
         QCOMPARE(releases.size(), 1);
         QCOMPARE(releases.at(0).at(0).toPoint(), QPoint(-30, -4));
         QCOMPARE(fixture.game->trails().at(QStringLiteral("touch0")).size(), 3u);

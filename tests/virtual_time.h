@@ -13,6 +13,14 @@ namespace halvoro {
 class VirtualTime final : public Clock, public Scheduler {
 public:
     double now() const override { return now_ms / 1000.0; }
+    // Events stamped with virtual milliseconds count by their stamps once a test says so; until
+    // then, as when events carry the test library's own stamps, the game reads now().
+    std::optional<double> time_of_event(std::uint64_t timestamp_ms) override {
+        if (!events_stamped_in_virtual_ms)
+            return std::nullopt;
+        return static_cast<double>(timestamp_ms) / 1000.0;
+    }
+    bool events_stamped_in_virtual_ms = false;
 
     Handle after(int delay_ms, Task task) override;
     void cancel(Handle handle) override;
