@@ -17,7 +17,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "real_window"))
 import play_through as pt  # noqa: E402
 
-DOCS = os.path.join(here, "..", "docs")
+DOCS = os.environ.get("HALVORO_SHOTS_DIR", os.path.join(here, "..", "docs"))
 WINDOW = "900x720+0+0"
 
 
