@@ -88,26 +88,32 @@ def read_releases(text, source="CHANGELOG.md"):
     return releases
 
 
+def _rendered(markdown, prose, code):
+    """Renders the code spans with `code` and what lies between them with `prose`: inside a code
+    span, Markdown means nothing."""
+    parts = []
+    position = 0
+    for span in INLINE_CODE.finditer(markdown):
+        parts.append(prose(markdown[position:span.start()]))
+        parts.append(code(span["code"]))
+        position = span.end()
+    parts.append(prose(markdown[position:]))
+    return "".join(parts)
+
+
 def plain_text(markdown):
     """An item's text without its Markdown: code and links keep their words."""
-    text = INLINE_LINK.sub(lambda m: m["text"], markdown)
-    text = INLINE_CODE.sub(lambda m: m["code"], text)
-    return STRONG.sub(lambda m: m["text"], text)
+    def prose(text):
+        return STRONG.sub(lambda m: m["text"], INLINE_LINK.sub(lambda m: m["text"], text))
+
+    return _rendered(markdown, prose, lambda code: code)
 
 
 def appstream_markup(markdown):
     """An item's text as AppStream's description markup, which knows <code> and <em>."""
-    text = INLINE_LINK.sub(lambda m: m["text"], markdown)
-    parts = []
-    position = 0
-    for code in INLINE_CODE.finditer(text):
-        parts.append(_escaped_with_emphasis(text[position:code.start()]))
-        parts.append("<code>" + html.escape(code["code"], quote=False) + "</code>")
-        position = code.end()
-    parts.append(_escaped_with_emphasis(text[position:]))
-    return "".join(parts)
+    def prose(text):
+        escaped = html.escape(INLINE_LINK.sub(lambda m: m["text"], text), quote=False)
+        return STRONG.sub(lambda m: "<em>" + m["text"] + "</em>", escaped)
 
-
-def _escaped_with_emphasis(text):
-    escaped = html.escape(text, quote=False)
-    return STRONG.sub(lambda m: "<em>" + m["text"] + "</em>", escaped)
+    return _rendered(markdown, prose,
+                     lambda code: "<code>" + html.escape(code, quote=False) + "</code>")

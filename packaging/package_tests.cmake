@@ -6,13 +6,14 @@ if(NOT BUILD_TESTING)
 endif()
 
 set(halvoro_packaging_tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-# Each prints "N passed, N failed" and exits non-zero on a failure.
-foreach(script IN ITEMS test_spdx test_launcher test_changelog)
+# Each exits non-zero on a failure.
+foreach(script IN ITEMS test_spdx test_launcher)
     add_test(NAME packaging_${script} COMMAND ${halvoro_packaging_tests_dir}/${script}.sh)
-    set_tests_properties(packaging_${script} PROPERTIES LABELS packaging TIMEOUT 120)
 endforeach()
-set_property(TEST packaging_test_changelog PROPERTY ENVIRONMENT
-             "HALVORO_PYTHON=${Python3_EXECUTABLE}")
+add_test(NAME packaging_test_changelog
+         COMMAND ${Python3_EXECUTABLE} ${halvoro_packaging_tests_dir}/test_changelog.py)
+set_tests_properties(packaging_test_spdx packaging_test_launcher packaging_test_changelog
+                     PROPERTIES LABELS packaging TIMEOUT 120)
 
 option(HALVORO_PACKAGE_TEST "Test the .deb: build it with cpack, then check its contents and run it"
        OFF)
