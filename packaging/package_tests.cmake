@@ -30,7 +30,7 @@ if(HALVORO_PACKAGE_TEST)
                                                   TIMEOUT 1200)
     add_test(NAME package_contents_and_start
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/test_package.sh ${halvoro_package_dir}
-                     ${PROJECT_VERSION})
+                     ${PROJECT_VERSION} $<TARGET_EXISTS:halvoro-progress>)
     set_tests_properties(package_contents_and_start PROPERTIES FIXTURES_REQUIRED halvoro_package
                                                                LABELS package TIMEOUT 120)
 endif()
