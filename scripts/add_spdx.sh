@@ -24,7 +24,7 @@ add_line() {
     local file=$1 line scratch
     line=$(spdx_line "$2")
     scratch=$(mktemp)
-    if [[ "$(spdx_line_numberX "$file")" -eq 2 ]]; then
+    if [[ "$(spdx_line_number "$file")" -eq 2 ]]; then
         { head -n 1 -- "$file"; printf '%s\n' "$line"; tail -n +2 -- "$file"; } >"$scratch"
     else
         { printf '%s\n' "$line"; cat -- "$file"; } >"$scratch"

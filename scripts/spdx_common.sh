@@ -4,6 +4,14 @@
 
 readonly spdx_identifier="GPL-3.0-or-later"
 
+# first_line FILE: the file's first line, read by the shell itself: `head | grep -q` would fail
+# now and then under pipefail, when grep's early exit cuts head off.
+first_line() {
+    local line=""
+    IFS= read -r line <"$1" || true
+    printf '%s' "$line"
+}
+
 # spdx_comment_prefix FILE: prints the line-comment marker of FILE's language, or nothing for a
 # file that is not one of our sources (pictures, data, suppression lists, desktop entries).
 spdx_comment_prefix() {
@@ -14,7 +22,7 @@ spdx_comment_prefix() {
         *)
             # Scripts without a telling name (.ci/run, the launcher's template) say what they
             # are on their first line.
-            if head -n 1 -- "$file" | grep -qE '^#!.*\b(sh|bash|python3?)\b'; then
+            if [[ "$(first_line "$file")" =~ ^\#!.*[/\ ](sh|bash|python3?)([[:space:]]|$) ]]; then
                 echo "#"
             fi
             ;;
@@ -26,7 +34,7 @@ spdx_line() { printf '%s SPDX-License-Identifier: %s' "$1" "$spdx_identifier"; }
 
 # spdx_line_number FILE: where the licence line belongs: after the shebang line, if any.
 spdx_line_number() {
-    if head -n 1 -- "$1" | grep -q '^#!'; then
+    if [[ "$(first_line "$1")" == '#!'* ]]; then
         echo 2
     else
         echo 1
@@ -40,7 +48,8 @@ spdx_state() {
     number=$(spdx_line_number "$file")
     if [[ "$(sed -n "${number}p" -- "$file")" == "$(spdx_line "$prefix")" ]]; then
         echo ok
-    elif head -n 5 -- "$file" | grep -q 'SPDX-License-Identifier:'; then
+    elif awk 'NR > 5 { exit } /SPDX-License-Identifier:/ { found = 1; exit } END { exit !found }' \
+        "$file"; then
         echo other
     else
         echo missing
