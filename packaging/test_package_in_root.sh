@@ -207,7 +207,8 @@ if ((status != 0)); then
     tail -n 30 "$scratch/apt-install.log"
     finish
 fi
-figure "apt installed $(grep -c '^Setting up ' "$scratch/apt-install.log") packages in $((SECONDS - install_started)) s"
+installed=$(grep -c '^Setting up ' "$scratch/apt-install.log")
+figure "apt installed $installed packages in $((SECONDS - install_started)) s"
 check "the game's launcher is in /usr/games" test -x "$root/usr/games/halvoro"
 check "man finds the manual page in section 6" \
     test -s "$root/usr/share/man/man6/halvoro.6.gz"
@@ -298,11 +299,12 @@ wait "$xvfb_pid" 2>/dev/null || true
 home_listing >"$scratch/home_after.txt"
 # What the game may keep besides lang.json: its practice options and practice record, each in its
 # own place (the record's write-ahead files stay while the game is killed mid-run).
-allowed_extra='^[df] [0-7]+ (\.config/halvoro/halvoro\.conf|\.local|\.local/share|\.local/share/halvoro|\.local/share/halvoro/practice\.sqlite(-wal|-shm)?)$'
+allowed_extra='^[df] [0-7]+ (\.config/halvoro/halvoro\.conf|\.local|\.local/share|\.local/share/halvoro'
+allowed_extra+='|\.local/share/halvoro/practice\.sqlite(-wal|-shm)?)$'
 grep -vE "$allowed_extra" "$scratch/home_after.txt" >"$scratch/home_after_core.txt" || true
 printf '%s\n' "d 700 .config" "d 700 .config/halvoro" "f 644 .config/halvoro/lang.json" \
     >"$scratch/expected_home.txt"
-check_same "after a language is chosen, the home holds lang.json in ~/.config/halvoro and nothing else" \
+check_same "after a language is chosen, the home holds ~/.config/halvoro/lang.json and nothing else" \
     "$scratch/expected_home.txt" "$scratch/home_after_core.txt"
 figure "the player's home afterwards: $(tr '\n' ';' <"$scratch/home_after.txt")"
 
@@ -313,7 +315,8 @@ if [[ -f $progress_entry ]]; then
     for option in --help --version; do
         check "halvoro-progress $option exits 0" as_player /usr/games/halvoro-progress "$option"
     done
-    read -r -a progress_words <<<"$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$progress_entry")"
+    progress_exec=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$progress_entry")
+    read -r -a progress_words <<<"$progress_exec"
     status=0
     as_player timeout "$offscreen_run_seconds" "${progress_words[@]}" >/dev/null 2>&1 || status=$?
     check "the progress window starts from its entry and runs until stopped" \
@@ -357,7 +360,9 @@ cat "$root"/var/lib/dpkg/info/*.list | sed 's:^/::' | sort -u >"$scratch/owned.t
 comm -23 "$scratch/new_paths.txt" "$scratch/owned.txt" >"$scratch/new_unowned.txt"
 # Unowned: dpkg's and apt's records of those packages, the caches and links their scripts make
 # (ldconfig, fontconfig, shared-mime-info, alternatives); listed in new_unowned.txt in the logs.
-figure "$(wc -l <"$scratch/new_paths.txt") new paths outside the home after the purge, all but $(wc -l <"$scratch/new_unowned.txt") owned by the packages still installed (dependencies and the test's tools)"
+figure "$(wc -l <"$scratch/new_paths.txt") new paths outside the home after the purge, all but\
+ $(wc -l <"$scratch/new_unowned.txt") owned by the packages still installed (dependencies and\
+ the test's tools)"
 
 # The strictest check: with the dependencies and the test's tools purged too, the root is the
 # clean root again, but for apt's and dpkg's own records.
@@ -368,7 +373,10 @@ readonly records='^(var/lib/dpkg|var/lib/apt|var/log|var/cache/debconf)(/|$)'
 system_listing | grep -vE "$records" >"$scratch/system_final.txt"
 grep -vE "$records" "$scratch/system_before.txt" >"$scratch/system_before_core.txt"
 diff "$scratch/system_before_core.txt" "$scratch/system_final.txt" >"$scratch/residue.txt" || true
-figure "after purging everything the install brought: $(grep -c '^>' "$scratch/residue.txt" || true) paths added, $(grep -c '^<' "$scratch/residue.txt" || true) removed, beyond apt's and dpkg's records"
+added=$(grep -c '^>' "$scratch/residue.txt" || true)
+removed=$(grep -c '^<' "$scratch/residue.txt" || true)
+figure "after purging everything the install brought: $added paths added, $removed removed,\
+ beyond apt's and dpkg's records"
 grep '^[<>]' "$scratch/residue.txt" | sed 's/^/    residue: /' || true
 check "with everything the install brought purged, the root is the clean root again" \
     test ! -s "$scratch/residue.txt"
