@@ -144,8 +144,9 @@ apt_in_root() {
 }
 # as_player COMMAND...: runs COMMAND in the root as the player would start it from a desktop
 # session: from the home folder, with a session's environment and PATH (without /usr/games, as
-# some session managers have it), plus the assignments in PLAYER_ENV.
-# A command, not a function, so that a start in the background has the program's own process id.
+# some session managers have it), plus the assignments in PLAYER_ENV. player_command leaves that
+# command line in `player`, for a start in the background: "${player[@]}" PROGRAM & gives the
+# program's own process id, where a function would give a subshell's.
 PLAYER_ENV=()
 player_command() {
     player=(chroot --userspec="$player_uid:$player_uid" "$root" env -i HOME="$player_home"
