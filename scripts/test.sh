@@ -62,8 +62,10 @@ run_ctest build "$build_dir"
 check_package() {
     local deb log=$build_dir/package-checks.log status=0
     step "packing $build_dir into a .deb and checking it"
-    if ! deb=$("$repo/scripts/package.sh" --existing "$build_dir"); then
-        summaries+=("== package" "package.sh failed")
+    # The tree is built already: cmake's and cpack's progress is shown only when they fail.
+    if ! deb=$("$repo/scripts/package.sh" --existing "$build_dir" 2>"$build_dir/package.log"); then
+        cat "$build_dir/package.log"
+        summaries+=("== package" "package.sh failed (log: $build_dir/package.log)")
         failed=1
         return
     fi
