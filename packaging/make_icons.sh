@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Remakes the PNG application icons in packaging/icons/ from icons/halvoro.svg.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Remakes the PNG application icons in packaging/icons/: NAME-SIZE.png from each NAME.svg there
+# (the game's halvoro.svg, the progress window's halvoro-progress.svg).
 #
 # Usage: packaging/make_icons.sh
 #
 # The PNGs are committed, so building the game or its package never needs this script; run it
-# after changing the SVG. rsvg-convert (Debian package librsvg2-bin) is installed when missing.
+# after changing or adding an SVG. rsvg-convert (Debian package librsvg2-bin) is installed when
+# missing.
 set -euo pipefail
-shopt -s inherit_errexit
+shopt -s inherit_errexit nullglob
 
 icons_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/icons" && pwd)"
 readonly icons_dir
@@ -28,10 +31,18 @@ ensure_rsvg_convert() {
     fi
 }
 
+svgs=("$icons_dir"/*.svg)
+if ((${#svgs[@]} == 0)); then
+    echo "make_icons: no SVG in $icons_dir" >&2
+    exit 1
+fi
 ensure_rsvg_convert
-for size in "${icon_sizes_px[@]}"; do
-    echo "rendering ${size}x${size}" >&2
-    rsvg-convert --width "$size" --height "$size" --format png \
-        --output "$icons_dir/halvoro-$size.png" "$icons_dir/halvoro.svg"
+for svg in "${svgs[@]}"; do
+    name=$(basename "$svg" .svg)
+    for size in "${icon_sizes_px[@]}"; do
+        echo "rendering $name at ${size}x${size}" >&2
+        rsvg-convert --width "$size" --height "$size" --format png \
+            --output "$icons_dir/$name-$size.png" "$svg"
+    done
 done
 ls -l "$icons_dir"

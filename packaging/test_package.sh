@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks Halvoro's .deb as a player's machine would see it: its control fields, every file it
-# installs, the desktop entry, the launcher, and that the unpacked game starts, runs and finds
-# its picture and music beside its executable.
+# installs, the desktop entries, the launcher, and that the unpacked game starts, runs and finds
+# its picture and music beside its executable. (packaging/test_package_in_root.sh installs it
+# into a clean Debian for real.)
 #
-# Usage: packaging/test_package.sh DEB_OR_DIRECTORY [EXPECTED_VERSION]
+# Usage: packaging/test_package.sh DEB_OR_DIRECTORY [EXPECTED_VERSION [PROGRESS]]
 #
 # A directory must hold exactly one halvoro_*.deb. The expected version defaults to the one in
-# the top-level CMakeLists.txt. Needs dpkg-deb, desktop-file-validate (desktop-file-utils) and
-# timeout; strace, when present, adds a check of which asset files the game opens. Each game run
-# lasts run_seconds, so the whole test takes a little over twice that.
+# the top-level CMakeLists.txt. PROGRESS is 1 when the package must hold the progress window, 0
+# when it must not; without it, the package's own contents decide. Needs dpkg-deb,
+# desktop-file-validate (desktop-file-utils) and timeout; strace, when present, adds a check of
+# which asset files the game opens. Each game run lasts run_seconds, so the whole test takes a
+# little over twice that.
 set -euo pipefail
 shopt -s inherit_errexit nullglob
 
@@ -41,8 +45,8 @@ check() {
     fi
 }
 
-if [[ $# -lt 1 || $# -gt 2 ]]; then
-    echo "usage: $0 DEB_OR_DIRECTORY [EXPECTED_VERSION]" >&2
+if [[ $# -lt 1 || $# -gt 3 ]]; then
+    echo "usage: $0 DEB_OR_DIRECTORY [EXPECTED_VERSION [PROGRESS]]" >&2
     exit 2
 fi
 for tool in dpkg-deb desktop-file-validate timeout; do
@@ -63,8 +67,13 @@ if [[ -d $deb ]]; then
 fi
 expected_version=${2:-$(sed -n 's/^project(halvoro VERSION \([^ ]*\).*/\1/p' \
     "$source_dir/CMakeLists.txt")}
-readonly deb expected_version
-echo "checking $deb (expected version $expected_version)"
+with_progress=${3:-}
+if [[ -z $with_progress ]]; then
+    with_progress=0
+    dpkg-deb -c "$deb" | grep -q ' \./usr/games/halvoro-progress$' && with_progress=1
+fi
+readonly deb expected_version with_progress
+echo "checking $deb (expected version $expected_version, progress window $with_progress)"
 
 scratch="$(mktemp -d)"
 readonly scratch
@@ -100,28 +109,48 @@ has_dependency() {
     return 1
 }
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins \
-    libsdl2-2.0-0 libsdl2-mixer-2.0-0 fonts-liberation2 fonts-wqy-microhei; do
+    libsdl2-2.0-0 libsdl2-mixer-2.0-0 fonts-liberation2 fonts-wqy-microhei libqt6sql6-sqlite; do
     check "Depends names $needed" has_dependency "$needed"
 done
 
 # --- the file list, with owners and modes ---
-# One line per entry: mode owner path, e.g. "-rwxr-xr-x root/root ./usr/bin/halvoro".
-dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3 >"$scratch/contents.txt"
-game_dir=usr/lib/halvoro
+# One line per entry: mode owner path [-> target], e.g. "-rwxr-xr-x root/root ./usr/games/halvoro".
+dpkg-deb -c "$deb" | awk '{line = $1 " " $2 " " $6; if ($7 == "->") line = line " -> " $8; print line}' |
+    sort -k3 >"$scratch/contents.txt"
+launcher_dir=usr/games
+game_dir=usr/lib/games/halvoro
+data_dir=usr/share/games/halvoro
 icons_dir=usr/share/icons/hicolor
+desktop_file_name=io.github.halvoro.Halvoro.desktop
 expected_files=(
-    "-rwxr-xr-x root/root ./usr/bin/halvoro"
+    "-rwxr-xr-x root/root ./$launcher_dir/halvoro"
     "-rwxr-xr-x root/root ./$game_dir/halvoro"
-    "-rw-r--r-- root/root ./$game_dir/GAMEjpg.png"
-    "-rw-r--r-- root/root ./$game_dir/bgm.mp3"
-    "-rw-r--r-- root/root ./usr/share/applications/halvoro.desktop"
-    "-rw-r--r-- root/root ./usr/share/doc/halvoro/CHANGELOG.md"
-    "-rw-r--r-- root/root ./$icons_dir/48x48/apps/halvoro.png"
-    "-rw-r--r-- root/root ./$icons_dir/64x64/apps/halvoro.png"
-    "-rw-r--r-- root/root ./$icons_dir/128x128/apps/halvoro.png"
-    "-rw-r--r-- root/root ./$icons_dir/256x256/apps/halvoro.png"
-    "-rw-r--r-- root/root ./$icons_dir/scalable/apps/halvoro.svg"
+    "lrwxrwxrwx root/root ./$game_dir/GAMEjpg.png -> ../../../share/games/halvoro/GAMEjpg.png"
+    "lrwxrwxrwx root/root ./$game_dir/bgm.mp3 -> ../../../share/games/halvoro/bgm.mp3"
+    "-rw-r--r-- root/root ./$data_dir/GAMEjpg.png"
+    "-rw-r--r-- root/root ./$data_dir/bgm.mp3"
+    "-rw-r--r-- root/root ./usr/share/applications/$desktop_file_name"
+    "-rw-r--r-- root/root ./usr/share/metainfo/io.github.halvoro.Halvoro.metainfo.xml"
+    "-rw-r--r-- root/root ./usr/share/man/man6/halvoro.6.gz"
+    "-rw-r--r-- root/root ./usr/share/doc/halvoro/changelog.gz"
+    "-rw-r--r-- root/root ./usr/share/doc/halvoro/copyright"
 )
+icon_names=(halvoro)
+if ((with_progress)); then
+    expected_files+=(
+        "-rwxr-xr-x root/root ./$launcher_dir/halvoro-progress"
+        "-rwxr-xr-x root/root ./$game_dir/halvoro-progress"
+        "-rw-r--r-- root/root ./usr/share/applications/halvoro-progress.desktop"
+        "-rw-r--r-- root/root ./usr/share/man/man6/halvoro-progress.6.gz"
+    )
+    icon_names+=(halvoro-progress)
+fi
+for name in "${icon_names[@]}"; do
+    for size in 48 64 128 256; do
+        expected_files+=("-rw-r--r-- root/root ./$icons_dir/${size}x${size}/apps/$name.png")
+    done
+    expected_files+=("-rw-r--r-- root/root ./$icons_dir/scalable/apps/$name.svg")
+done
 printf '%s\n' "${expected_files[@]}" | sort -k3 >"$scratch/expected_files.txt"
 grep -v '^d' "$scratch/contents.txt" >"$scratch/files.txt" || true
 if diff -u "$scratch/expected_files.txt" "$scratch/files.txt"; then
@@ -141,26 +170,44 @@ for asset in GAMEjpg.png bgm.mp3; do
     check "$asset lies beside the executable, as made" \
         cmp -s "$source_dir/assets/$asset" "$root/$game_dir/$asset"
 done
-check "the scalable icon is the one drawn" \
-    cmp -s "$source_dir/packaging/icons/halvoro.svg" "$root/$icons_dir/scalable/apps/halvoro.svg"
+check "the copyright file is the one written" \
+    cmp -s "$source_dir/packaging/copyright" "$root/usr/share/doc/halvoro/copyright"
+check "the changelog is compressed at gzip's best, without a name or a time" \
+    test "$(od -An -tx1 -j3 -N6 "$root/usr/share/doc/halvoro/changelog.gz" | tr -d ' ')" = \
+    000000000002
+check "the changelog's newest entry is this version's" \
+    test "$(zcat "$root/usr/share/doc/halvoro/changelog.gz" | head -n 1)" = \
+    "halvoro ($expected_version) unstable; urgency=medium"
 # A PNG's width and height are the big-endian words at bytes 16 and 20 of its header chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*2^24+$2*2^16+$3*2^8+$4 "x" $5*2^24+$6*2^16+$7*2^8+$8}'; }
-for size in 48 64 128 256; do
-    icon="$root/$icons_dir/${size}x${size}/apps/halvoro.png"
-    check "the ${size}x${size} icon is rendered from the drawing" \
-        cmp -s "$source_dir/packaging/icons/halvoro-$size.png" "$icon"
-    check "the ${size}x${size} icon is ${size}x${size} pixels" \
-        test "$(png_size "$icon")" = "${size}x${size}"
+for name in "${icon_names[@]}"; do
+    check "the scalable $name icon is the one drawn" \
+        cmp -s "$source_dir/packaging/icons/$name.svg" "$root/$icons_dir/scalable/apps/$name.svg"
+    for size in 48 64 128 256; do
+        icon="$root/$icons_dir/${size}x${size}/apps/$name.png"
+        check "the ${size}x${size} $name icon is rendered from the drawing" \
+            cmp -s "$source_dir/packaging/icons/$name-$size.png" "$icon"
+        check "the ${size}x${size} $name icon is ${size}x${size} pixels" \
+            test "$(png_size "$icon")" = "${size}x${size}"
+    done
 done
 
-desktop_file="$root/usr/share/applications/halvoro.desktop"
-if validation=$(desktop-file-validate "$desktop_file" 2>&1) && [[ -z $validation ]]; then
-    pass "desktop-file-validate accepts the desktop entry without a remark"
-else
-    fail "desktop-file-validate: $validation"
-fi
+for desktop_file in "$root"/usr/share/applications/*.desktop; do
+    if validation=$(desktop-file-validate "$desktop_file" 2>&1) && [[ -z $validation ]]; then
+        pass "desktop-file-validate accepts ${desktop_file##*/} without a remark"
+    else
+        fail "desktop-file-validate: $validation"
+    fi
+done
+desktop_file="$root/usr/share/applications/$desktop_file_name"
 desktop_key() { sed -n "s/^$1=//p" "$desktop_file"; }
-check "the entry starts the launcher" test "$(desktop_key Exec)" = halvoro
+check "the entry starts the launcher from the menu, by its full path" \
+    test "$(desktop_key Exec)" = "/$launcher_dir/halvoro --from-menu"
+if ((with_progress)); then
+    check "the progress window's entry starts its launcher from the menu, by its full path" \
+        grep -qx "Exec=/$launcher_dir/halvoro-progress --from-menu" \
+        "$root/usr/share/applications/halvoro-progress.desktop"
+fi
 check "the entry's icon is the theme's halvoro" test "$(desktop_key Icon)" = halvoro
 check "the entry is a game" grep -qx 'Categories=Game;.*' "$desktop_file"
 check "the entry has a Traditional Chinese comment" test -n "$(desktop_key 'Comment\[zh_TW\]')"
@@ -182,16 +229,20 @@ work="$scratch/work"
 mkdir -p "$work" "$scratch/links"
 expected_start=$(printf '%s\n' "$moved_game" "two words" "" "-x" "$work")
 check "the launcher starts the game beside it, by full path, with the arguments, in place" \
-    test "$(cd "$work" && "$moved/usr/bin/halvoro" "two words" "" -x)" = "$expected_start"
+    test "$(cd "$work" && "$moved/$launcher_dir/halvoro" "two words" "" -x)" = "$expected_start"
 check "the launcher also does so when found on PATH" \
-    test "$(cd "$work" && PATH="$moved/usr/bin:$PATH" halvoro "two words" "" -x)" = \
+    test "$(cd "$work" && PATH="$moved/$launcher_dir:$PATH" halvoro "two words" "" -x)" = \
     "$expected_start"
-ln -s "$moved/usr/bin/halvoro" "$scratch/links/halvoro"
+ln -s "$moved/$launcher_dir/halvoro" "$scratch/links/halvoro"
 check "the launcher also does so through a symbolic link" \
     test "$(cd "$work" && "$scratch/links/halvoro" "two words" "" -x)" = "$expected_start"
 # Only a launcher copied away from the tree falls back to the path it was written with.
 check "the launcher falls back to the package's own path" \
-    grep -qx "game='/$game_dir/halvoro'" "$root/usr/bin/halvoro"
+    grep -qx "program='/$game_dir/halvoro'" "$root/$launcher_dir/halvoro"
+if ((with_progress)); then
+    check "the progress window's launcher falls back to the package's own path" \
+        grep -qx "program='/$game_dir/halvoro-progress'" "$root/$launcher_dir/halvoro-progress"
+fi
 
 # --- the game itself ---
 # The working directory holds the language setting, so the game goes straight to the loading
@@ -216,7 +267,7 @@ run_game() {
     shift
     local status=0
     (cd "$work" && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$runtime_dir" \
-        "$@" timeout "$run_seconds" "$root/usr/bin/halvoro" >"$out.out" 2>"$out.all_err") ||
+        "$@" timeout "$run_seconds" "$root/$launcher_dir/halvoro" >"$out.out" 2>"$out.all_err") ||
         status=$?
     echo "$status" >"$out.status"
     grep -vxF "$offscreen_notice" "$out.all_err" >"$out.err" || true

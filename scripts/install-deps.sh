@@ -34,6 +34,9 @@ packages=(
     dpkg-dev           # dpkg-shlibdeps: the package's library dependencies
     desktop-file-utils # desktop-file-validate: the package test
     strace             # the package test: which files the installed game opens
+    lintian            # test.sh: Debian's checks of the .deb
+    appstream          # test.sh: appstreamcli validates the AppStream metadata
+    debootstrap        # packaging/test_package_in_root.sh: a clean Debian 12 to install into
 )
 
 # One dpkg-query for all: a package counts only once it is fully unpacked and configured, and

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and runs every test headless: once in an optimised
-# build with debug information (build/), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), then the fuzz targets for a short while.
+# build with debug information (build/), which is then also packed into a .deb for lintian,
+# appstreamcli and the package test; once under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/); then the fuzz targets for a short while.
 #
 # Usage: scripts/test.sh        (as root on a fresh Debian 12, or anywhere the packages are)
 #
@@ -55,6 +56,29 @@ cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTI
     -DHALVORO_BUILD_BENCHMARKS=ON -DHALVORO_SANITIZE=OFF
 cmake --build "$build_dir" -j"$jobs"
 run_ctest build "$build_dir"
+
+# check_package: packs the tests' own tree (quicker than a build of its own; lintian takes its
+# stripped programs as a Release build's) and runs the package's checks on the .deb.
+check_package() {
+    local deb log=$build_dir/package-checks.log status=0
+    step "packing $build_dir into a .deb and checking it"
+    # The tree is built already: cmake's and cpack's progress is shown only when they fail.
+    if ! deb=$("$repo/scripts/package.sh" --existing "$build_dir" 2>"$build_dir/package.log"); then
+        cat "$build_dir/package.log"
+        summaries+=("== package" "package.sh failed (log: $build_dir/package.log)")
+        failed=1
+        return
+    fi
+    # pipefail: a pipeline fails with the checking script.
+    "$repo/scripts/lint_package.sh" "$deb" 2>&1 | tee "$log" || status=1
+    "$repo/packaging/test_package.sh" "$deb" 2>&1 | tee -a "$log" || status=1
+    summaries+=("== package" "$(grep -E '^(lint_package: )?[0-9]+ passed, [0-9]+ failed' "$log" || true)")
+    if ((status != 0)); then
+        failed=1
+        summaries+=("the package's checks failed (log: $log)")
+    fi
+}
+check_package
 
 step "building $asan_dir (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)"
 cmake -S "$repo" -B "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
