@@ -100,7 +100,7 @@ has_dependency() {
     return 1
 }
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins \
-    libsdl2-2.0-0 libsdl2-mixer-2.0-0 fonts-liberation2 fonts-wqy-microhei; do
+    libqt6sql6-sqlite libsdl2-2.0-0 libsdl2-mixer-2.0-0 fonts-liberation2 fonts-wqy-microhei; do
     check "Depends names $needed" has_dependency "$needed"
 done
 
