@@ -3,6 +3,8 @@
 #include "app/music.h"
 #include "app/qt_seams.h"
 #include "app/widgets.h"
+#include "record/open_practice_log.h"
+#include "rules/version.h"
 
 #include <QEvent>
 #include <QFont>
@@ -24,13 +26,20 @@ constexpr int info_font_pt = 16;
 } // namespace
 
 Services Services::production(const QStringList& arguments) {
+    const PracticeOptions options = read_practice_options();
+    // With the record turned off, no database file is opened at all.
+    std::shared_ptr<PracticeLog> log;
+    if (options.keep_record)
+        log = open_practice_log(QString(), QLatin1String(game_version));
+    else
+        log = std::make_shared<NoPracticeLog>();
     return {std::make_shared<SteadyClock>(),
             std::make_shared<QtScheduler>(),
             std::make_shared<SeededRandom>(),
             make_sdl_music(),
             arguments,
-            std::make_shared<NoPracticeLog>(),
-            read_practice_options()};
+            std::move(log),
+            options};
 }
 
 Halvoro::Halvoro(QWidget* root, Services services)
