@@ -15,8 +15,9 @@ packages=(
     make               # what cmake generates for
     ninja-build        # the generator scripts/fuzz.sh uses
     pkg-config         # finds SDL2 and SDL2_mixer
-    qt6-base-dev       # Qt 6.4 Core, Gui, Widgets and Test (the window, canvas, timers, JSON)
+    qt6-base-dev       # Qt 6.4 Core, Gui, Widgets, Sql and Test (the window, canvas, timers, JSON)
     qt6-base-private-dev # qpa/qwindowsysteminterface.h: the tests' key and touch input
+    libqt6sql6-sqlite  # the QSQLITE driver: the practice record (record/)
     qt6-qpa-plugins    # the xcb platform for the real window, offscreen for the headless tests
     libsdl2-dev        # the audio output
     libsdl2-mixer-dev  # the looping music (MP3 through libmpg123)
