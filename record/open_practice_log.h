@@ -1,0 +1,21 @@
+#pragma once
+
+#include "rules/practice_log.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace halvoro {
+
+// Where the record is kept unless told otherwise: the application's data directory, normally
+// ~/.local/share/halvoro (XDG_DATA_HOME moves it).
+QString default_record_dir();
+
+// The practice record the game writes to: `dir`/practice.sqlite, or the default directory's when
+// `dir` is empty. Returns at once; the file is opened on the record's own thread, and a record
+// that cannot be kept says why on standard error and ignores every call. `game_version` is
+// recorded for sessions whose start names no version.
+std::unique_ptr<PracticeLog> open_practice_log(const QString& dir, const QString& game_version);
+
+} // namespace halvoro

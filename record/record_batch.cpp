@@ -1,0 +1,148 @@
+#include "record/record_batch.h"
+
+#include "record/record_time.h"
+
+namespace halvoro {
+
+namespace {
+
+// The column widths of the tables: longer texts are cut, so that a database that holds them to
+// their width takes every row.
+constexpr int language_chars = 8;
+constexpr int difficulty_chars = 16;
+constexpr int game_version_chars = 32;
+// Every session belongs to the one player the file is made with, until players can be chosen.
+constexpr int default_player_id = 1;
+
+SqlFailure run(QSqlQuery& query) {
+    if (!query.exec())
+        return query.lastError();
+    return std::nullopt;
+}
+
+} // namespace
+
+RecordStatements::RecordStatements(const QSqlDatabase& db)
+    : start_session(db), end_session(db), add_to_session(db), insert_press(db) {}
+
+SqlFailure RecordStatements::prepare() {
+    const std::pair<QSqlQuery*, const char*> statements[] = {
+        // RETURNING, which SQLite and PostgreSQL both know, rather than a driver's last id.
+        {&start_session,
+         "INSERT INTO sessions (player_id, started_utc, language, difficulty, game_version)"
+         " VALUES (?, ?, ?, ?, ?) RETURNING id"},
+        {&end_session, "UPDATE sessions SET ended_utc = ? WHERE id = ?"},
+        {&add_to_session, "UPDATE sessions SET presses = presses + ?,"
+                          " levels_completed = levels_completed + ?,"
+                          " stray_presses = stray_presses + ? WHERE id = ?"},
+        {&insert_press,
+         "INSERT INTO presses (session_id, pressed_utc, level, difficulty, circle_index,"
+         " circle_x_px, circle_y_px, label, threshold_ms, tolerance_ms, hold_ms, error_ms,"
+         " judged_right, pointer, press_dx_px, press_dy_px, stray_px, reaction_ms)"
+         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
+    };
+    for (const auto& [query, text] : statements) {
+        if (!query->prepare(QString::fromLatin1(text)))
+            return query->lastError();
+    }
+    return std::nullopt;
+}
+
+BatchWriter::BatchWriter(RecordStatements& statements, std::optional<qint64> open_session)
+    : statements_(statements), open_session_(open_session) {}
+
+SqlFailure BatchWriter::write(const RecordEvent& event) {
+    return std::visit(*this, event);
+}
+
+SqlFailure BatchWriter::finish() {
+    if (!open_session_ || (presses_ == 0 && levels_completed_ == 0 && stray_presses_ == 0))
+        return std::nullopt;
+    QSqlQuery& add = statements_.add_to_session;
+    add.addBindValue(presses_);
+    add.addBindValue(levels_completed_);
+    add.addBindValue(stray_presses_);
+    add.addBindValue(*open_session_);
+    presses_ = levels_completed_ = stray_presses_ = 0;
+    return run(add);
+}
+
+SqlFailure BatchWriter::end_open_session(UtcTime at) {
+    if (!open_session_)
+        return std::nullopt;
+    if (SqlFailure failure = finish())
+        return failure;
+    QSqlQuery& end = statements_.end_session;
+    end.addBindValue(utc_text(at));
+    end.addBindValue(*open_session_);
+    open_session_.reset();
+    return run(end);
+}
+
+SqlFailure BatchWriter::operator()(const SessionStarted& started) {
+    // A new difficulty ends the session before it at the moment the new one starts.
+    if (SqlFailure failure = end_open_session(started.at))
+        return failure;
+    QSqlQuery& start = statements_.start_session;
+    start.addBindValue(default_player_id);
+    start.addBindValue(utc_text(started.at));
+    start.addBindValue(started.session.language.left(language_chars));
+    start.addBindValue(started.session.difficulty.left(difficulty_chars));
+    start.addBindValue(started.session.game_version.left(game_version_chars));
+    if (SqlFailure failure = run(start))
+        return failure;
+    const bool has_id = start.next();
+    const qint64 id = start.value(0).toLongLong();
+    start.finish();
+    if (!has_id)
+        return start.lastError().isValid()
+                   ? start.lastError()
+                   : QSqlError(QStringLiteral("no session id"), {}, QSqlError::StatementError);
+    open_session_ = id;
+    return std::nullopt;
+}
+
+SqlFailure BatchWriter::operator()(const PressJudged& judged) {
+    // A press outside any session has nowhere to belong.
+    if (!open_session_)
+        return std::nullopt;
+    const Judgment& judgment = judged.judgment;
+    QSqlQuery& insert = statements_.insert_press;
+    insert.addBindValue(*open_session_);
+    insert.addBindValue(utc_text(judged.pressed_at));
+    insert.addBindValue(judgment.level);
+    insert.addBindValue(judgment.difficulty.left(difficulty_chars));
+    insert.addBindValue(judgment.circle_index);
+    insert.addBindValue(judgment.x);
+    insert.addBindValue(judgment.y);
+    insert.addBindValue(QString::fromLatin1(action_name(judgment.action)));
+    insert.addBindValue(rounded_ms(judgment.threshold));
+    insert.addBindValue(rounded_ms(judgment.tolerance));
+    insert.addBindValue(rounded_ms(judgment.hold));
+    insert.addBindValue(rounded_ms(judgment.error));
+    insert.addBindValue(judgment.right);
+    insert.addBindValue(QString::fromLatin1(pointer_kind_name(judgment.pointer)));
+    insert.addBindValue(judgment.press_dx);
+    insert.addBindValue(judgment.press_dy);
+    insert.addBindValue(judgment.stray_px);
+    insert.addBindValue(rounded_ms(judgment.reaction));
+    if (SqlFailure failure = run(insert))
+        return failure;
+    ++presses_;
+    return std::nullopt;
+}
+
+SqlFailure BatchWriter::operator()(const LevelEnded& ended) {
+    if (!open_session_)
+        return std::nullopt;
+    if (ended.completed)
+        ++levels_completed_;
+    stray_presses_ += ended.stray_presses;
+    return std::nullopt;
+}
+
+SqlFailure BatchWriter::operator()(const SessionEnded& ended) {
+    return end_open_session(ended.at);
+}
+
+} // namespace halvoro

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace halvoro {
+
+struct OpenOutcome {
+    bool opened = false;
+    QStringList notices; // lines for standard error: what was done to open it (a file set aside)
+    QString failure;     // why no record is kept, when it could not be opened
+};
+
+// Opens the practice record in `dir` as the Qt SQL connection `connection_name` on the calling
+// thread, making the directory, the file and the tables as needed and bringing an older layout
+// up to date. A damaged file is set aside once and a new record started; a file from a newer
+// version, one locked beyond the busy timeout, or another program's database is left as it is.
+// When it fails, the connection is gone again.
+OpenOutcome open_record(const QString& connection_name, const QString& dir);
+
+// Closes and forgets the connection: afterwards no descriptor of the file stays open.
+void drop_connection(const QString& connection_name);
+
+} // namespace halvoro
