@@ -19,9 +19,7 @@ constexpr auto record_file_name = "practice.sqlite";
 constexpr mode_t private_dir_mode = 0700;
 constexpr mode_t private_file_mode = 0600;
 constexpr mode_t group_and_others_bits = 077;
-// Every SQLite file starts with these 16 bytes and is at least one page of 512 bytes or more.
-constexpr std::array<char, 16> sqlite_magic{'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                            'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+// The smallest page SQLite writes: a database is at least one page.
 constexpr off_t smallest_database_bytes = 512;
 // The files SQLite keeps beside a database, moved before it so that no stray log is ever read
 // into the new record.
@@ -104,7 +102,8 @@ std::optional<QString> make_private_dir(const QString& dir) {
 
 RecordFile prepare_record_file(const QString& path) {
     const QByteArray name = native(path);
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, private_file_mode);
+    const int fd =
+        ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, private_file_mode);
     if (fd >= 0) {
         const FileDescriptor made(fd);
         // Whatever the umask took away, the owner reads and writes it.
@@ -116,32 +115,24 @@ RecordFile prepare_record_file(const QString& path) {
     if (errno != EEXIST)
         return unusable(QStringLiteral("cannot make %1: %2").arg(path, errno_text(errno)));
 
-    // O_NONBLOCK: a named pipe put there must not hold the writer up.
-    fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return unusable(QStringLiteral("cannot read %1: %2").arg(path, errno_text(errno)));
-    const FileDescriptor existing(fd);
+    // Judged by its status alone: opening and closing the file would drop the POSIX locks that
+    // any other connection of this process holds on it.
     struct stat status {};
-    if (::fstat(existing.get(), &status) != 0)
+    if (::stat(name.constData(), &status) != 0)
         return unusable(QStringLiteral("cannot read %1: %2").arg(path, errno_text(errno)));
     if (!S_ISREG(status.st_mode))
         return unusable(QStringLiteral("%1 is not a regular file").arg(path));
     if ((status.st_mode & group_and_others_bits) != 0 &&
-        ::fchmod(existing.get(), status.st_mode & ~group_and_others_bits & 07777) != 0)
+        ::chmod(name.constData(), status.st_mode & ~group_and_others_bits & 07777) != 0)
         return unusable(
             QStringLiteral("cannot set the mode of %1: %2").arg(path, errno_text(errno)));
     if (status.st_size == 0)
         return {RecordFileState::empty, {}};
-
-    std::array<char, sqlite_magic.size()> start{};
-    const ssize_t got = ::read(existing.get(), start.data(), start.size());
-    if (got < 0)
-        return unusable(QStringLiteral("cannot read %1: %2").arg(path, errno_text(errno)));
-    if (static_cast<std::size_t>(got) < start.size() || start != sqlite_magic)
-        return {RecordFileState::not_database, QStringLiteral("it is not an SQLite database")};
+    // Anything of a page or more SQLite judges by its header; anything shorter is no database,
+    // though SQLite would take it for an empty one and write over it.
     if (status.st_size < smallest_database_bytes)
         return {RecordFileState::not_database,
-                QStringLiteral("it is cut short at %1 bytes").arg(status.st_size)};
+                QStringLiteral("at %1 bytes it is too short to be a database").arg(status.st_size)};
     return {RecordFileState::database, {}};
 }
 

@@ -16,11 +16,11 @@ QString record_file_path(const QString& dir);
 // why not, for the player to read.
 std::optional<QString> make_private_dir(const QString& dir);
 
-// What lies at the record's path, judged from its first bytes only.
+// What lies at the record's path, judged from its status only.
 enum class RecordFileState {
     empty,        // nothing in it yet (made just now, or left so by a game that had just made it)
-    database,     // starts as an SQLite file does
-    not_database, // something else, or a piece of a file too short to be a database
+    database,     // long enough to be one: SQLite judges the rest
+    not_database, // too short to be a database: a piece of one, or something else
     unusable,     // not a regular file, or it cannot be made or read: `reason` says
 };
 

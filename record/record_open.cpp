@@ -6,6 +6,10 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <chrono>
+#include <thread>
 
 namespace halvoro {
 
@@ -14,6 +18,11 @@ namespace {
 // Two games recording at once each wait this long for the other's commit, which takes a few
 // milliseconds; past it the writer tries the batch again later.
 constexpr auto connect_options = "QSQLITE_BUSY_TIMEOUT=250";
+// Two games that make a new file at the same moment both turn it to WAL, and SQLite answers one
+// of them "busy" at once rather than let the two wait for each other: a lock found at open is
+// tried again a few times, with a pause, before the record is given up.
+constexpr int open_attempts = 4;
+constexpr auto open_retry_pause = std::chrono::milliseconds(50);
 // quick_check reads every page: about 0.1 s for a file of this size with a cold disk cache
 // (docs/record.md), and 5 s at 1M presses. Above it, SQLite's own checks of each page it reads,
 // and of the file's length against its header at open, stand in.
@@ -21,7 +30,7 @@ constexpr qint64 quick_check_limit_bytes = 16LL * 1024 * 1024;
 
 // How the checks of an open file ended.
 struct Verdict {
-    enum Kind { usable, damaged, refused } kind = usable;
+    enum Kind { usable, damaged, locked, refused } kind = usable;
     QString reason;
 };
 
@@ -35,7 +44,9 @@ Verdict verdict_of(const QSqlError& error, const QString& path) {
     case SqlFault::damaged:
         return {Verdict::damaged, sql_reason(error)};
     case SqlFault::busy:
-        return refused(QStringLiteral("%1 is locked by another program").arg(path));
+        return {
+            Verdict::locked,
+            QStringLiteral("%1 is locked by another program (%2)").arg(path, sql_reason(error))};
     case SqlFault::full:
     case SqlFault::other:
         break;
@@ -55,20 +66,47 @@ Verdict check_integrity(const QSqlDatabase& db, const QString& path) {
     return {};
 }
 
-// Makes or upgrades the tables under the write lock. The version is read again inside: another
-// game may have made them since the first look.
+// The file's layout version and how many tables and indexes it has, read in one statement so that
+// both come from the same moment: another game may be making the tables meanwhile.
+struct Layout {
+    int version = 0;
+    int schema_entries = 0;
+};
+
+Verdict read_layout(const QSqlDatabase& db, const QString& path, Layout& layout) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT user_version, (SELECT count(*) FROM sqlite_master)"
+                                   " FROM pragma_user_version")) ||
+        !query.next())
+        return verdict_of(query.lastError(), path);
+    layout = {query.value(0).toInt(), query.value(1).toInt()};
+    if (layout.version > record_version)
+        return refused(QStringLiteral("%1 was written by a newer version of Halvoro (record "
+                                      "version %2, this one knows %3); it is left as it is")
+                           .arg(path)
+                           .arg(layout.version)
+                           .arg(record_version));
+    if (layout.version == 0 && layout.schema_entries > 0)
+        return refused(
+            QStringLiteral("%1 is another program's database; it is left as it is").arg(path));
+    return {};
+}
+
+// Makes or upgrades the tables under the write lock. The layout is read again inside: another
+// game may have made the tables since the first look.
 Verdict upgrade_locked(const QSqlDatabase& db, const QString& path) {
     if (SqlFailure failure = exec_sql(db, QStringLiteral("BEGIN IMMEDIATE")))
         return verdict_of(*failure, path);
-    const SqlValue version = query_value(db, QStringLiteral("PRAGMA user_version"));
-    SqlFailure failure = version.failure;
-    if (!failure && version.value.toInt() < record_version)
-        failure = upgrade_record(db, version.value.toInt(), utc_text(utc_now()));
-    if (!failure)
+    Layout layout;
+    Verdict verdict = read_layout(db, path, layout);
+    SqlFailure failure;
+    if (verdict.kind == Verdict::usable && layout.version < record_version)
+        failure = upgrade_record(db, layout.version, utc_text(utc_now()));
+    if (verdict.kind == Verdict::usable && !failure)
         failure = exec_sql(db, QStringLiteral("COMMIT"));
-    if (failure) {
+    if (verdict.kind != Verdict::usable || failure) {
         exec_sql(db, QStringLiteral("ROLLBACK"));
-        return verdict_of(*failure, path);
+        return failure ? verdict_of(*failure, path) : verdict;
     }
     return {};
 }
@@ -76,22 +114,10 @@ Verdict upgrade_locked(const QSqlDatabase& db, const QString& path) {
 // Everything that is read before the file is first written: a file this game must not touch is
 // refused before anything changes in it.
 Verdict check_before_writing(const QSqlDatabase& db, const QString& path, int& version) {
-    const SqlValue read_version = query_value(db, QStringLiteral("PRAGMA user_version"));
-    if (read_version.failure)
-        return verdict_of(*read_version.failure, path);
-    version = read_version.value.toInt();
-    if (version > record_version)
-        return refused(QStringLiteral("%1 was written by a newer version of Halvoro (record "
-                                      "version %2, this one knows %3); it is left as it is")
-                           .arg(path)
-                           .arg(version)
-                           .arg(record_version));
-    const SqlValue tables = query_value(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    if (tables.failure)
-        return verdict_of(*tables.failure, path);
-    if (version == 0 && tables.value.toInt() > 0)
-        return refused(
-            QStringLiteral("%1 is another program's database; it is left as it is").arg(path));
+    Layout layout;
+    if (Verdict verdict = read_layout(db, path, layout); verdict.kind != Verdict::usable)
+        return verdict;
+    version = layout.version;
     return check_integrity(db, path);
 }
 
@@ -150,9 +176,10 @@ OpenOutcome open_record(const QString& connection_name, const QString& dir) {
         return outcome;
     }
     const QString path = record_file_path(dir);
-    // A second try only after a damaged file was set aside; a new file that is damaged too
-    // means something else is wrong.
-    for (bool set_aside_once = false;; set_aside_once = true) {
+    // Another try after a damaged file was set aside, though only once: a new file that is
+    // damaged too means something else is wrong. And a few after a lock.
+    bool set_aside_once = false;
+    for (int attempt = 1;; ++attempt) {
         const RecordFile file = prepare_record_file(path);
         Verdict verdict;
         switch (file.state) {
@@ -172,12 +199,17 @@ OpenOutcome open_record(const QString& connection_name, const QString& dir) {
             return outcome;
         }
         drop_connection(connection_name);
-        if (verdict.kind == Verdict::refused || set_aside_once) {
-            outcome.failure = verdict.kind == Verdict::refused
-                                  ? verdict.reason
-                                  : QStringLiteral("%1 is damaged: %2").arg(path, verdict.reason);
+        if (verdict.kind == Verdict::locked && attempt < open_attempts) {
+            std::this_thread::sleep_for(open_retry_pause);
+            continue;
+        }
+        if (verdict.kind != Verdict::damaged || set_aside_once) {
+            outcome.failure = verdict.kind == Verdict::damaged
+                                  ? QStringLiteral("%1 is damaged: %2").arg(path, verdict.reason)
+                                  : verdict.reason;
             return outcome;
         }
+        set_aside_once = true;
         const SetAside aside = set_aside(path, utc_now());
         if (aside.failure) {
             outcome.failure = QStringLiteral("%1 is damaged (%2) and cannot be set aside: %3")

@@ -70,7 +70,8 @@ SqlFailure make_first_schema(const QSqlDatabase& db, const QString& now_utc) {
     QSqlQuery player(db);
     player.prepare(QStringLiteral("INSERT INTO players (id, name, created_utc) VALUES (?, ?, ?)"));
     player.addBindValue(default_player_id);
-    player.addBindValue(QString());
+    // An empty name, not a null one: Qt binds a null QString as NULL.
+    player.addBindValue(QStringLiteral(""));
     player.addBindValue(now_utc);
     if (!player.exec())
         return player.lastError();

@@ -1,0 +1,353 @@
+// The record never costs the player anything and never loses what it has: a directory or file it
+// cannot use, a damaged file, a newer one, a lock held by another program, a full disk, and two
+// games writing at once. Each fault case runs a child game and reads its standard streams.
+#include "record/record_file.h"
+#include "record/record_schema.h"
+#include "record/sqlite_practice_log.h"
+
+#include "record_kit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <semaphore>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
+
+namespace halvoro {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto no_record_prefix = "halvoro: no practice record is kept: ";
+constexpr auto set_aside_prefix = "halvoro: the practice record ";
+constexpr int child_presses = 5; // what the "play" child records
+
+enum class Setup {
+    dir_is_a_file,
+    dir_below_a_file,
+    read_only_dir,
+    not_a_database,
+    cut_in_half,
+    cut_to_its_header,
+    newer_version,
+    another_programs_database,
+    locked_exclusively,
+};
+
+bool write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A record of a session with `presses` presses, closed as a game closes it.
+void make_record(const QString& dir, int presses) {
+    SqlitePracticeLog log(dir, QString::fromLatin1(test_log_version));
+    log.start_session({QStringLiteral("en"), QStringLiteral("hard"), {}});
+    for (int i = 0; i < presses; ++i)
+        log.record_judgment(numbered_judgment(1, i));
+    log.end_session();
+    log.close();
+}
+
+// Mounts a small tmpfs for one scope: a disk that really fills. Needs root (CAP_SYS_ADMIN).
+class SmallDisk {
+public:
+    SmallDisk(const QString& where, int kib) : where_(QFile::encodeName(where)) {
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0700";
+        mounted_ = ::mount("tmpfs", where_.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(where_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray where_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+} // namespace halvoro
+
+Q_DECLARE_METATYPE(halvoro::Setup)
+
+namespace halvoro {
+
+class TestRecordFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fault_leaves_play_alone_data() {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<QString>("words");  // in the one line on standard error
+        QTest::addColumn<bool>("set_aside"); // else left untouched, and no record kept
+        QTest::newRow("directory is a file")
+            << Setup::dir_is_a_file << "is not a directory" << false;
+        QTest::newRow("directory below a file")
+            << Setup::dir_below_a_file << "is not a directory" << false;
+        QTest::newRow("read-only directory") << Setup::read_only_dir << "cannot write in" << false;
+        QTest::newRow("not a database") << Setup::not_a_database << "is damaged" << true;
+        QTest::newRow("cut in half") << Setup::cut_in_half << "is damaged" << true;
+        QTest::newRow("cut to its header") << Setup::cut_to_its_header << "is damaged" << true;
+        QTest::newRow("newer version") << Setup::newer_version << "newer version" << false;
+        QTest::newRow("another program's database")
+            << Setup::another_programs_database << "another program's database" << false;
+        QTest::newRow("locked beyond the busy timeout")
+            << Setup::locked_exclusively << "locked by another program" << false;
+    }
+    void fault_leaves_play_alone() {
+        QFETCH(Setup, setup);
+        QFETCH(QString, words);
+        QFETCH(bool, set_aside);
+        const QTemporaryDir base;
+        QString dir = base.filePath(QStringLiteral("halvoro"));
+        const QString file = record_file_path(dir);
+        QString kept = file; // what must come through as it was
+        std::unique_ptr<RecordReader> lock_holder;
+        switch (setup) {
+        case Setup::dir_is_a_file:
+            QVERIFY(write_file(dir, "a player's own notes\n"));
+            kept = dir;
+            break;
+        case Setup::dir_below_a_file:
+            QVERIFY(write_file(dir, "a player's own notes\n"));
+            kept = dir;
+            dir += QStringLiteral("/record");
+            break;
+        case Setup::read_only_dir:
+            if (::geteuid() == 0)
+                QSKIP("root writes in a read-only directory; the file cases show the same path");
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+            kept = dir;
+            break;
+        case Setup::not_a_database:
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(
+                write_file(file, QByteArray("a therapist's notes, not a database\n").repeated(40)));
+            break;
+        case Setup::cut_in_half:
+        case Setup::cut_to_its_header: {
+            constexpr int presses = 3000;
+            make_record(dir, presses);
+            constexpr qint64 header_bytes = 50;
+            const qint64 size =
+                setup == Setup::cut_in_half ? QFileInfo(file).size() / 2 : header_bytes;
+            QVERIFY(QFile::resize(file, size));
+            break;
+        }
+        case Setup::newer_version: {
+            make_record(dir, 1);
+            RecordReader writer(file);
+            QVERIFY(
+                writer.exec(QStringLiteral("PRAGMA user_version = %1").arg(record_version + 1)));
+            break;
+        }
+        case Setup::another_programs_database: {
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(write_file(file, {}));
+            RecordReader writer(file);
+            QVERIFY(writer.exec(QStringLiteral("CREATE TABLE notes (line VARCHAR(80))")));
+            break;
+        }
+        case Setup::locked_exclusively:
+            make_record(dir, 1);
+            {
+                // A program in rollback mode with an exclusive transaction keeps every reader out
+                // (in WAL mode nothing can). It takes the lock below, once the bytes are read:
+                // closing any descriptor of the file would drop this process's locks on it.
+                make_record(dir, 1);
+                RecordReader switcher(file);
+                QVERIFY(switcher.exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
+                break;
+            }
+        }
+        const QByteArray bytes = file_bytes(kept);
+        QVERIFY(!bytes.isEmpty() || setup == Setup::read_only_dir);
+        if (setup == Setup::locked_exclusively) {
+            lock_holder = std::make_unique<RecordReader>(file);
+            QVERIFY(lock_holder->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        }
+
+        const ChildRun child = run_child(QStringLiteral("play"), {dir});
+        QVERIFY2(!child.crashed && child.exit_code == 0, child.err.constData());
+        QCOMPARE(child.out, QByteArray());
+        const QStringList lines = child.err_lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(
+                     QLatin1String(set_aside ? set_aside_prefix : no_record_prefix)),
+                 qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(words), qPrintable(lines.first()));
+        if (lock_holder) {
+            QVERIFY(lock_holder->exec(QStringLiteral("ROLLBACK")));
+            lock_holder.reset();
+        }
+        if (!set_aside) {
+            QCOMPARE(file_bytes(kept), bytes);
+            // Nothing beside it either: no log, no new file.
+            const QStringList beside =
+                QFileInfo(kept).isDir()
+                    ? QDir(kept).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                    : QDir(QFileInfo(kept).path()).entryList({QStringLiteral("practice.sqlite?*")});
+            QCOMPARE(beside, QStringList());
+            return;
+        }
+        const QStringList aside =
+            QDir(dir).entryList({QStringLiteral("practice.sqlite.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(file_bytes(QDir(dir).filePath(aside.first())), bytes);
+        QVERIFY2(lines.first().contains(aside.first()), qPrintable(lines.first()));
+        RecordReader reader(file);
+        QCOMPARE(reader.value(QStringLiteral("PRAGMA integrity_check")), QVariant("ok"));
+        QCOMPARE(reader.value(QStringLiteral("SELECT presses FROM sessions")),
+                 QVariant(child_presses));
+    }
+
+    void full_disk_keeps_what_was_written_data() {
+        QTest::addColumn<bool>("tmpfs");         // else a file size limit on the child
+        QTest::addColumn<bool>("full_at_start"); // else it fills while the game plays
+        QTest::newRow("file size limit, mid-run") << false << false;
+        QTest::newRow("full file system, mid-run") << true << false;
+        QTest::newRow("full file system at the start") << true << true;
+    }
+    void full_disk_keeps_what_was_written() {
+        QFETCH(bool, tmpfs);
+        QFETCH(bool, full_at_start);
+        const QTemporaryDir base;
+        const QString dir = base.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(dir));
+        constexpr int disk_kib = 160;
+        const SmallDisk disk(dir, disk_kib);
+        if (tmpfs && !disk.mounted())
+            QSKIP("cannot mount a tmpfs here (needs root); the file size limit case stands in");
+        if (full_at_start) {
+            QFile filler(QDir(dir).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        constexpr qint64 limit_bytes = 64 * 1024;
+        constexpr int rounds = 8;
+        const ChildRun child =
+            run_child(QStringLiteral("fill"),
+                      {dir, QString::number(tmpfs ? 0 : limit_bytes), QString::number(rounds)});
+        QVERIFY2(!child.crashed && child.exit_code == 0, child.err.constData());
+        QCOMPARE(child.out, QByteArray());
+        const QStringList lines = child.err_lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(QLatin1String(no_record_prefix)),
+                 qPrintable(lines.first()));
+        if (full_at_start)
+            return;
+        QVERIFY2(lines.first().contains(QLatin1String("writing")), qPrintable(lines.first()));
+
+        // What was committed before the disk filled is there, whole, and nothing after it.
+        RecordReader reader(record_file_path(dir));
+        QCOMPARE(reader.value(QStringLiteral("PRAGMA integrity_check")), QVariant("ok"));
+        const int kept = reader.value(QStringLiteral("SELECT count(*) FROM presses")).toInt();
+        constexpr int presses_per_round = 20;
+        QVERIFY2(kept >= presses_per_round && kept < rounds * presses_per_round,
+                 qPrintable(QString::number(kept)));
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(DISTINCT circle_index) FROM presses")),
+                 QVariant(kept));
+        QCOMPARE(reader.value(QStringLiteral("SELECT max(circle_index) FROM presses")),
+                 QVariant(kept - 1));
+        QCOMPARE(reader.value(QStringLiteral("SELECT presses FROM sessions")), QVariant(kept));
+    }
+
+    // Another program's write transaction keeps the writer out past its busy timeout while the
+    // game reports and closes; once it ends, every report is there, once.
+    void write_lock_held_elsewhere_loses_nothing() {
+        const QTemporaryDir dir;
+        const QString file = record_file_path(dir.path());
+        SqlitePracticeLog log(dir.path(), QString::fromLatin1(test_log_version));
+        log.start_session({QStringLiteral("en"), QStringLiteral("normal"), {}});
+        log.record_judgment(numbered_judgment(1, 0));
+        const auto presses_in_file = [&] {
+            return RecordReader(file).value(QStringLiteral("SELECT count(*) FROM presses"));
+        };
+        QTRY_VERIFY(QFile::exists(file));
+        QTRY_COMPARE(presses_in_file(), QVariant(1));
+        std::binary_semaphore locked(0);
+        bool held = false;
+        std::thread holder([&] {
+            RecordReader other(file);
+            held = other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            locked.release();
+            std::this_thread::sleep_for(1200ms);
+            other.exec(QStringLiteral("COMMIT"));
+        });
+        locked.acquire();
+        constexpr int presses = 50;
+        for (int i = 1; i < presses; ++i)
+            log.record_judgment(numbered_judgment(1, i));
+        log.end_level(1, 3, true);
+        log.end_session();
+        std::this_thread::sleep_for(500ms);
+        log.close(); // waits for the lock, within its patience
+        holder.join();
+        QVERIFY(held);
+        RecordReader reader(file);
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(*) FROM presses")), QVariant(presses));
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(DISTINCT circle_index) FROM presses")),
+                 QVariant(presses));
+        const QVariantMap session = reader.row(QStringLiteral("SELECT * FROM sessions"));
+        QCOMPARE(session.value(QStringLiteral("presses")), QVariant(presses));
+        QCOMPARE(session.value(QStringLiteral("stray_presses")), QVariant(3));
+        QVERIFY(!session.value(QStringLiteral("ended_utc")).isNull());
+    }
+
+    // Two games at once on a new directory: both make the file, both write; no row lost or
+    // doubled, and neither complains.
+    void two_games_record_side_by_side() {
+        const QTemporaryDir dir;
+        constexpr int presses = 300;
+        std::array<QProcess, 2> games;
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            games.at(i).setProcessEnvironment(child_environment(QStringLiteral("many")));
+            games.at(i).start(QCoreApplication::applicationFilePath(),
+                              {dir.path(), QString::number(i + 1), QString::number(presses)});
+        }
+        for (QProcess& game : games) {
+            QVERIFY(game.waitForFinished(60'000));
+            QCOMPARE(game.exitCode(), 0);
+            QCOMPARE(game.readAllStandardError(), QByteArray());
+            QCOMPARE(game.readAllStandardOutput(), QByteArray());
+        }
+        RecordReader reader(record_file_path(dir.path()));
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(*) FROM sessions")), QVariant(2));
+        for (int level = 1; level <= 2; ++level) {
+            const QVariantMap counts = reader.row(
+                QStringLiteral(
+                    "SELECT count(*) AS rows, count(DISTINCT circle_index) AS distinct_rows,"
+                    " count(DISTINCT session_id) AS sessions, max(s.presses) AS counted,"
+                    " max(s.levels_completed) AS levels FROM presses p JOIN sessions s"
+                    " ON s.id = p.session_id WHERE p.level = %1")
+                    .arg(level));
+            QCOMPARE(counts.value(QStringLiteral("rows")), QVariant(presses));
+            QCOMPARE(counts.value(QStringLiteral("distinct_rows")), QVariant(presses));
+            QCOMPARE(counts.value(QStringLiteral("sessions")), QVariant(1));
+            QCOMPARE(counts.value(QStringLiteral("counted")), QVariant(presses));
+            QCOMPARE(counts.value(QStringLiteral("levels")), QVariant(presses / 100));
+        }
+    }
+};
+
+} // namespace halvoro
+
+int main(int argc, char** argv) {
+    return halvoro::record_test_main<halvoro::TestRecordFaults>(argc, argv);
+}
+
+#include "test_record_faults.moc"

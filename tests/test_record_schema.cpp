@@ -1,0 +1,146 @@
+// The record's layout and its versions: the tables and indexes a new file gets, the upgrade path,
+// and a current file left as it was when opened again.
+#include "record/record_file.h"
+#include "record/record_schema.h"
+#include "record/sqlite_practice_log.h"
+
+#include "record_kit.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+namespace halvoro {
+
+class TestRecordSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void new_file_has_the_layout() {
+        const QTemporaryDir dir;
+        SqlitePracticeLog(dir.path(), QString::fromLatin1(test_log_version)).close();
+        RecordReader reader(record_file_path(dir.path()));
+        QCOMPARE(reader.value(QStringLiteral("PRAGMA user_version")), QVariant(record_version));
+        QCOMPARE(reader.value(QStringLiteral("PRAGMA journal_mode")), QVariant("wal"));
+        const auto columns = [&](const QString& table) {
+            QStringList all;
+            for (const QVariantList& column :
+                 reader.rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+                all << column.at(1).toString() + QLatin1Char(' ') + column.at(2).toString() +
+                           (column.at(3).toInt() ? QStringLiteral(" NOT NULL") : QString());
+            return all.join(QStringLiteral(", "));
+        };
+        QCOMPARE(columns(QStringLiteral("players")),
+                 QStringLiteral("id INTEGER, name VARCHAR(200) NOT NULL, "
+                                "created_utc VARCHAR(24) NOT NULL"));
+        QCOMPARE(columns(QStringLiteral("sessions")),
+                 QStringLiteral("id INTEGER, player_id INTEGER NOT NULL, started_utc VARCHAR(24) "
+                                "NOT NULL, ended_utc VARCHAR(24), language VARCHAR(8) NOT NULL, "
+                                "difficulty VARCHAR(16) NOT NULL, game_version VARCHAR(32) NOT "
+                                "NULL, levels_completed INTEGER NOT NULL, presses INTEGER NOT "
+                                "NULL, stray_presses INTEGER NOT NULL"));
+        QCOMPARE(columns(QStringLiteral("presses")),
+                 QStringLiteral(
+                     "id INTEGER, session_id INTEGER NOT NULL, pressed_utc VARCHAR(24) NOT NULL, "
+                     "level INTEGER NOT NULL, difficulty VARCHAR(16) NOT NULL, circle_index "
+                     "INTEGER NOT NULL, circle_x_px INTEGER NOT NULL, circle_y_px INTEGER NOT "
+                     "NULL, label VARCHAR(8) NOT NULL, threshold_ms INTEGER NOT NULL, "
+                     "tolerance_ms INTEGER NOT NULL, hold_ms INTEGER NOT NULL, error_ms INTEGER "
+                     "NOT NULL, judged_right BOOLEAN NOT NULL, pointer VARCHAR(8) NOT NULL, "
+                     "press_dx_px INTEGER NOT NULL, press_dy_px INTEGER NOT NULL, stray_px DOUBLE "
+                     "PRECISION NOT NULL, reaction_ms INTEGER NOT NULL"));
+        const auto indexed = [&](const QString& index) {
+            QStringList names;
+            for (const QVariantList& column :
+                 reader.rows(QStringLiteral("PRAGMA index_info(%1)").arg(index)))
+                names << column.at(2).toString();
+            return names.join(QLatin1Char(','));
+        };
+        QCOMPARE(indexed(QStringLiteral("sessions_by_start")), QStringLiteral("started_utc"));
+        QCOMPARE(indexed(QStringLiteral("presses_by_session")),
+                 QStringLiteral("session_id,label,pointer,judged_right,error_ms,reaction_ms"));
+        QCOMPARE(indexed(QStringLiteral("presses_by_time")), QStringLiteral("pressed_utc"));
+        const QList<QVariantList> players =
+            reader.rows(QStringLiteral("SELECT id, name, created_utc FROM players"));
+        QCOMPARE(players.size(), 1);
+        QCOMPARE(players.first().at(0), QVariant(1));
+        QCOMPARE(players.first().at(1), QVariant(QString()));
+        QVERIFY(is_utc_text(players.first().at(2).toString()));
+    }
+
+    void upgrade_goes_step_by_step_and_only_up_data() {
+        QTest::addColumn<int>("from_version");
+        QTest::addColumn<bool>("works");
+        QTest::newRow("from an empty file") << 0 << true;
+        QTest::newRow("below any version") << -1 << false;
+        QTest::newRow("already current") << record_version << false;
+        QTest::newRow("from a newer version") << record_version + 1 << false;
+    }
+    void upgrade_goes_step_by_step_and_only_up() {
+        QFETCH(int, from_version);
+        QFETCH(bool, works);
+        const QString name =
+            QStringLiteral("upgrade %1").arg(QLatin1String(QTest::currentDataTag()));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            QVERIFY(db.open());
+            const SqlFailure failure = upgrade_record(db, from_version, QStringLiteral("now"));
+            QCOMPARE(!failure.has_value(), works);
+            const SqlValue version = query_value(db, QStringLiteral("PRAGMA user_version"));
+            QCOMPARE(version.value.toInt(), works ? record_version : 0);
+            const SqlValue tables =
+                query_value(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            QCOMPARE(tables.value.toInt() > 0, works);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // A game killed just after it made the file leaves it empty; the next one makes the tables.
+    void empty_file_becomes_a_record() {
+        const QTemporaryDir dir;
+        QFile empty(record_file_path(dir.path()));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        SqlitePracticeLog log(dir.path(), QString::fromLatin1(test_log_version));
+        log.start_session({QStringLiteral("en"), QStringLiteral("easy"), {}});
+        log.record_judgment(sample_judgment());
+        log.close();
+        RecordReader reader(record_file_path(dir.path()));
+        QCOMPARE(reader.value(QStringLiteral("PRAGMA user_version")), QVariant(record_version));
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(*) FROM presses")), QVariant(1));
+    }
+
+    void reopening_leaves_the_record_as_it_was() {
+        const QTemporaryDir dir;
+        {
+            SqlitePracticeLog log(dir.path(), QString::fromLatin1(test_log_version));
+            log.start_session({QStringLiteral("en"), QStringLiteral("easy"), {}});
+            for (int i = 0; i < 10; ++i)
+                log.record_judgment(numbered_judgment(1, i));
+            log.end_level(1, 2, true);
+            log.end_session();
+        }
+        const auto everything = [&] {
+            RecordReader reader(record_file_path(dir.path()));
+            QList<QVariantList> all = reader.rows(QStringLiteral("SELECT * FROM players"));
+            all << reader.rows(QStringLiteral("SELECT * FROM sessions"));
+            all << reader.rows(QStringLiteral("SELECT * FROM presses"));
+            all << reader.rows(QStringLiteral("PRAGMA user_version"));
+            return all;
+        };
+        const QList<QVariantList> before = everything();
+        QCOMPARE(before.size(), 1 + 1 + 10 + 1);
+        SqlitePracticeLog(dir.path(), QString::fromLatin1(test_log_version)).close();
+        QCOMPARE(everything(), before);
+    }
+};
+
+} // namespace halvoro
+
+int main(int argc, char** argv) {
+    return halvoro::record_test_main<halvoro::TestRecordSchema>(argc, argv);
+}
+
+#include "test_record_schema.moc"
