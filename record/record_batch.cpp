@@ -14,6 +14,13 @@ constexpr int game_version_chars = 32;
 // Every session belongs to the one player the file is made with, until players can be chosen.
 constexpr int default_player_id = 1;
 
+// A text cut to its column's width. Never null: Qt binds a null QString as NULL, which a NOT NULL
+// column refuses, and one odd report must not stop the record.
+QString column_text(const QString& text, int chars) {
+    QString cut = text.left(chars);
+    return cut.isNull() ? QStringLiteral("") : cut;
+}
+
 SqlFailure run(QSqlQuery& query) {
     if (!query.exec())
         return query.lastError();
@@ -86,9 +93,9 @@ SqlFailure BatchWriter::operator()(const SessionStarted& started) {
     QSqlQuery& start = statements_.start_session;
     start.addBindValue(default_player_id);
     start.addBindValue(utc_text(started.at));
-    start.addBindValue(started.session.language.left(language_chars));
-    start.addBindValue(started.session.difficulty.left(difficulty_chars));
-    start.addBindValue(started.session.game_version.left(game_version_chars));
+    start.addBindValue(column_text(started.session.language, language_chars));
+    start.addBindValue(column_text(started.session.difficulty, difficulty_chars));
+    start.addBindValue(column_text(started.session.game_version, game_version_chars));
     if (SqlFailure failure = run(start))
         return failure;
     const bool has_id = start.next();
@@ -111,7 +118,7 @@ SqlFailure BatchWriter::operator()(const PressJudged& judged) {
     insert.addBindValue(*open_session_);
     insert.addBindValue(utc_text(judged.pressed_at));
     insert.addBindValue(judgment.level);
-    insert.addBindValue(judgment.difficulty.left(difficulty_chars));
+    insert.addBindValue(column_text(judgment.difficulty, difficulty_chars));
     insert.addBindValue(judgment.circle_index);
     insert.addBindValue(judgment.x);
     insert.addBindValue(judgment.y);

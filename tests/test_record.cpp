@@ -231,6 +231,36 @@ private slots:
             QVariant(0));
     }
 
+    // Texts the tables cannot hold as given: kept empty or cut to the column, never a reason to
+    // stop recording.
+    void odd_texts_are_kept_as_the_columns_allow() {
+        const QTemporaryDir dir;
+        SqlitePracticeLog log(dir.path(), QString());
+        log.start_session(SessionStart{});
+        Judgment judgment = sample_judgment();
+        judgment.difficulty = QString();
+        log.record_judgment(judgment);
+        log.start_session({QStringLiteral("en-GB-oxendict"), QStringLiteral("x").repeated(40),
+                           QStringLiteral("1.0.0-").append(QStringLiteral("9").repeated(40))});
+        log.record_judgment(sample_judgment());
+        log.close();
+        RecordReader reader(record_file_path(dir.path()));
+        const QList<QVariantList> sessions = reader.rows(QStringLiteral(
+            "SELECT language, difficulty, length(game_version) FROM sessions ORDER BY id"));
+        const QList<QVariantList> expected{
+            {QString(), QString(), 0},
+            {QStringLiteral("en-GB-ox"), QStringLiteral("x").repeated(16), 32},
+        };
+        QCOMPARE(sessions.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            for (int column = 0; column < expected.at(i).size(); ++column)
+                QCOMPARE(sessions.at(i).at(column).toString(),
+                         expected.at(i).at(column).toString());
+        }
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(*) FROM presses WHERE difficulty = ''")),
+                 QVariant(1));
+    }
+
     void file_and_directories_are_private() {
         const QTemporaryDir base;
         // Whatever the umask, the modes are the record's own.

@@ -32,6 +32,7 @@ enum class Setup {
     dir_is_a_file,
     dir_below_a_file,
     read_only_dir,
+    read_only_file_system,
     not_a_database,
     cut_in_half,
     cut_to_its_header,
@@ -55,12 +56,15 @@ void make_record(const QString& dir, int presses) {
     log.close();
 }
 
-// Mounts a small tmpfs for one scope: a disk that really fills. Needs root (CAP_SYS_ADMIN).
+// Mounts a small tmpfs for one scope: a disk that really fills, or one that cannot be written at
+// all. Needs root (CAP_SYS_ADMIN).
 class SmallDisk {
 public:
-    SmallDisk(const QString& where, int kib) : where_(QFile::encodeName(where)) {
+    SmallDisk(const QString& where, int kib, bool read_only = false)
+        : where_(QFile::encodeName(where)) {
         const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0700";
-        mounted_ = ::mount("tmpfs", where_.constData(), "tmpfs", 0, options.constData()) == 0;
+        mounted_ = ::mount("tmpfs", where_.constData(), "tmpfs", read_only ? MS_RDONLY : 0,
+                           options.constData()) == 0;
     }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -96,6 +100,8 @@ private slots:
         QTest::newRow("directory below a file")
             << Setup::dir_below_a_file << "is not a directory" << false;
         QTest::newRow("read-only directory") << Setup::read_only_dir << "cannot write in" << false;
+        QTest::newRow("read-only file system")
+            << Setup::read_only_file_system << "cannot write in" << false;
         QTest::newRow("not a database") << Setup::not_a_database << "is damaged" << true;
         QTest::newRow("cut in half") << Setup::cut_in_half << "is damaged" << true;
         QTest::newRow("cut to its header") << Setup::cut_to_its_header << "is damaged" << true;
@@ -114,6 +120,7 @@ private slots:
         const QString file = record_file_path(dir);
         QString kept = file; // what must come through as it was
         std::unique_ptr<RecordReader> lock_holder;
+        std::unique_ptr<SmallDisk> disk; // unmounted before `base` goes
         switch (setup) {
         case Setup::dir_is_a_file:
             QVERIFY(write_file(dir, "a player's own notes\n"));
@@ -126,9 +133,17 @@ private slots:
             break;
         case Setup::read_only_dir:
             if (::geteuid() == 0)
-                QSKIP("root writes in a read-only directory; the file cases show the same path");
+                QSKIP("root writes in any directory: see the read-only file system case");
             QVERIFY(QDir().mkpath(dir));
             QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+            kept = dir;
+            break;
+        case Setup::read_only_file_system:
+            QVERIFY(QDir().mkpath(dir));
+            disk = std::make_unique<SmallDisk>(dir, 64, true);
+            if (!disk->mounted())
+                QSKIP("cannot mount a tmpfs here (needs root); the read-only directory case stands "
+                      "in");
             kept = dir;
             break;
         case Setup::not_a_database:
@@ -173,7 +188,7 @@ private slots:
             }
         }
         const QByteArray bytes = file_bytes(kept);
-        QVERIFY(!bytes.isEmpty() || setup == Setup::read_only_dir);
+        QVERIFY(!bytes.isEmpty() || QFileInfo(kept).isDir());
         if (setup == Setup::locked_exclusively) {
             lock_holder = std::make_unique<RecordReader>(file);
             QVERIFY(lock_holder->exec(QStringLiteral("BEGIN EXCLUSIVE")));
