@@ -23,10 +23,10 @@ constexpr auto connect_options = "QSQLITE_BUSY_TIMEOUT=250";
 // tried again a few times, with a pause, before the record is given up.
 constexpr int open_attempts = 4;
 constexpr auto open_retry_pause = std::chrono::milliseconds(50);
-// quick_check reads every page: about 0.1 s for a file of this size with a cold disk cache
-// (docs/record.md), and 5 s at 1M presses. Above it, SQLite's own checks of each page it reads,
-// and of the file's length against its header at open, stand in.
-constexpr qint64 quick_check_limit_bytes = 16LL * 1024 * 1024;
+// quick_check reads every page: about 0.3 s for a file of this size (some 50,000 presses) with a
+// cold disk cache, and 5 s at 1M presses (docs/record.md). Above it, SQLite's own checks of each
+// page it reads, and of the file's length against its header at open, stand in.
+constexpr qint64 quick_check_limit_bytes = 8LL * 1024 * 1024;
 
 // How the checks of an open file ended.
 struct Verdict {
