@@ -123,8 +123,6 @@ Verdict check_before_writing(const QSqlDatabase& db, const QString& path, int& v
 
 Verdict connect_and_check(const QString& connection_name, const QString& path) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
-    if (!db.isValid())
-        return refused(QStringLiteral("Qt's SQLite driver (QSQLITE) is not installed"));
     db.setDatabaseName(path);
     db.setConnectOptions(QString::fromLatin1(connect_options));
     if (!db.open())
@@ -171,6 +169,12 @@ void drop_connection(const QString& connection_name) {
 
 OpenOutcome open_record(const QString& connection_name, const QString& dir) {
     OpenOutcome outcome;
+    // Asked before anything is made, and before addDatabase, which would add Qt's own warning
+    // to the one line.
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        outcome.failure = QStringLiteral("Qt's SQLite driver (QSQLITE) is not installed");
+        return outcome;
+    }
     if (std::optional<QString> reason = make_private_dir(dir)) {
         outcome.failure = *reason;
         return outcome;

@@ -5,6 +5,8 @@
 
 #include "record/open_practice_log.h"
 
+#include <QCoreApplication>
+
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -103,6 +105,11 @@ int run_record_child(const QString& mode, const QStringList& arguments) {
     const QString dir = arguments.value(0);
     if (mode == QLatin1String("play"))
         return play(dir);
+    if (mode == QLatin1String("play-without-sql-driver")) {
+        // Where no plugin is found, as on a machine without Qt's SQLite driver package.
+        QCoreApplication::setLibraryPaths({arguments.value(1)});
+        return play(dir);
+    }
     if (mode == QLatin1String("many"))
         return many(dir, arguments.value(1).toInt(), arguments.value(2).toInt());
     if (mode == QLatin1String("fill"))

@@ -39,6 +39,7 @@ enum class Setup {
     newer_version,
     another_programs_database,
     locked_exclusively,
+    no_sql_driver,
 };
 
 bool write_file(const QString& path, const QByteArray& bytes) {
@@ -108,6 +109,7 @@ private slots:
         QTest::newRow("newer version") << Setup::newer_version << "newer version" << false;
         QTest::newRow("another program's database")
             << Setup::another_programs_database << "another program's database" << false;
+        QTest::newRow("no SQLite driver") << Setup::no_sql_driver << "QSQLITE" << false;
         QTest::newRow("locked beyond the busy timeout")
             << Setup::locked_exclusively << "locked by another program" << false;
     }
@@ -144,6 +146,10 @@ private slots:
             if (!disk->mounted())
                 QSKIP("cannot mount a tmpfs here (needs root); the read-only directory case stands "
                       "in");
+            kept = dir;
+            break;
+        case Setup::no_sql_driver:
+            QVERIFY(QDir().mkpath(dir));
             kept = dir;
             break;
         case Setup::not_a_database:
@@ -194,7 +200,10 @@ private slots:
             QVERIFY(lock_holder->exec(QStringLiteral("BEGIN EXCLUSIVE")));
         }
 
-        const ChildRun child = run_child(QStringLiteral("play"), {dir});
+        const ChildRun child =
+            setup == Setup::no_sql_driver
+                ? run_child(QStringLiteral("play-without-sql-driver"), {dir, base.path()})
+                : run_child(QStringLiteral("play"), {dir});
         QVERIFY2(!child.crashed && child.exit_code == 0, child.err.constData());
         QCOMPARE(child.out, QByteArray());
         const QStringList lines = child.err_lines();
