@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the practice record costs the UI thread, which must never wait for the disk: one
 // record_judgment (aim: under 50 us) and one end_level (aim: under 1 ms), beside a baseline of the
 // least any hand-over does, a locked push of the same report onto a vector. Then, with a cold disk

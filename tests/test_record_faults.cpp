@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record never costs the player anything and never loses what it has: a directory or file it
 // cannot use, a damaged file, a newer one, a lock held by another program, a full disk, and two
 // games writing at once. Each fault case runs a child game and reads its standard streams.
