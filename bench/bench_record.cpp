@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the practice record costs the UI thread, which must never wait for the disk: one
 // record_judgment (aim: under 50 us) and one end_level (aim: under 1 ms), beside a baseline of the
 // least any hand-over does, a locked push of the same report onto a vector. Then, with a cold disk
@@ -44,6 +45,9 @@ constexpr auto stall_gap = 1ms;
 constexpr std::size_t baseline_batch = 10'000;
 constexpr auto watch_gap = 2ms;
 constexpr double slow_call_us = 50;
+constexpr double us_per_ms = 1e3;
+constexpr double us_per_s = 1e6;
+constexpr double ms_per_s = 1e3;
 constexpr auto report_gap = 300ms;
 
 Judgment bench_judgment(int index) {
@@ -226,11 +230,11 @@ void BM_longest_ui_call_cold(benchmark::State& state) {
         timed([&] { log->end_session(); });
         const auto close_start = SteadyClock::now();
         log->close();
-        state.SetIterationTime(longest_us / 1e6);
+        state.SetIterationTime(longest_us / us_per_s);
         state.counters["longest_us"] = longest_us;
         state.counters["calls_over_50us"] = slow_calls;
         state.counters["make_log_us"] = make_us;
-        state.counters["close_ms"] = micros_between(close_start, SteadyClock::now()) / 1e3;
+        state.counters["close_ms"] = micros_between(close_start, SteadyClock::now()) / us_per_ms;
         state.counters["cache_dropped"] = cold ? 1 : 0;
     }
 }
@@ -298,8 +302,8 @@ void BM_report_to_disk(benchmark::State& state) {
             log.record_judgment(bench_judgment(index++));
             while (rows() < index)
                 std::this_thread::sleep_for(watch_gap);
-            const double ms = micros_between(start, SteadyClock::now()) / 1e3;
-            state.SetIterationTime(ms / 1e3);
+            const double ms = micros_between(start, SteadyClock::now()) / us_per_ms;
+            state.SetIterationTime(ms / ms_per_s);
             longest_ms = std::max(longest_ms, ms);
             // Apart, as presses are: each report starts a batch of its own.
             std::this_thread::sleep_for(report_gap);

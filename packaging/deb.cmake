@@ -38,7 +38,7 @@ if(HALVORO_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
     list(PREPEND halvoro_runtime_depends libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6
-         libsdl2-2.0-0 libsdl2-mixer-2.0-0)
+         libqt6sql6 libsdl2-2.0-0 libsdl2-mixer-2.0-0)
 endif()
 list(JOIN halvoro_runtime_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/record_file.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@ constexpr auto record_file_name = "practice.sqlite";
 constexpr mode_t private_dir_mode = 0700;
 constexpr mode_t private_file_mode = 0600;
 constexpr mode_t group_and_others_bits = 077;
+constexpr mode_t permission_bits = 07777;
 // The smallest page SQLite writes: a database is at least one page.
 constexpr off_t smallest_database_bytes = 512;
 // The files SQLite keeps beside a database, moved before it so that no stray log is ever read
@@ -123,7 +125,7 @@ RecordFile prepare_record_file(const QString& path) {
     if (!S_ISREG(status.st_mode))
         return unusable(QStringLiteral("%1 is not a regular file").arg(path));
     if ((status.st_mode & group_and_others_bits) != 0 &&
-        ::chmod(name.constData(), status.st_mode & ~group_and_others_bits & 07777) != 0)
+        ::chmod(name.constData(), status.st_mode & ~group_and_others_bits & permission_bits) != 0)
         return unusable(
             QStringLiteral("cannot set the mode of %1: %2").arg(path, errno_text(errno)));
     if (status.st_size == 0)

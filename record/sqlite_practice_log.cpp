@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/sqlite_practice_log.h"
 
 #include "record/record_writer.h"

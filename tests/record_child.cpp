@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The child programs of the record's tests: each plays like a game would, through the real
 // factory, in a process of its own so that its standard streams can be read, its file size
 // limited, or the process killed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the practice record's tests share: a reader of the file on its own connection, judgments
 // with known values, the child programs that play, fill, lock or get killed, and checks on files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The practice record on a real SQLite file: every column of a press, the sessions' counts, the
 // modes of what it makes, its place, and the file closed after close().
 #include "record/open_practice_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record never costs the player anything and never loses what it has: a directory or file it
 // cannot use, a damaged file, a newer one, a lock held by another program, a full disk, and two
 // games writing at once. Each fault case runs a child game and reads its standard streams.
@@ -27,6 +28,8 @@ using namespace std::chrono_literals;
 constexpr auto no_record_prefix = "halvoro: no practice record is kept: ";
 constexpr auto set_aside_prefix = "halvoro: the practice record ";
 constexpr int child_presses = 5; // what the "play" child records
+constexpr int read_only_disk_kib = 64;
+constexpr int game_limit_ms = 60'000;
 
 enum class Setup {
     dir_is_a_file,
@@ -142,7 +145,7 @@ private slots:
             break;
         case Setup::read_only_file_system:
             QVERIFY(QDir().mkpath(dir));
-            disk = std::make_unique<SmallDisk>(dir, 64, true);
+            disk = std::make_unique<SmallDisk>(dir, read_only_disk_kib, true);
             if (!disk->mounted())
                 QSKIP("cannot mount a tmpfs here (needs root); the read-only directory case stands "
                       "in");
@@ -344,7 +347,7 @@ private slots:
                               {dir.path(), QString::number(i + 1), QString::number(presses)});
         }
         for (QProcess& game : games) {
-            QVERIFY(game.waitForFinished(60'000));
+            QVERIFY(game.waitForFinished(game_limit_ms));
             QCOMPARE(game.exitCode(), 0);
             QCOMPARE(game.readAllStandardError(), QByteArray());
             QCOMPARE(game.readAllStandardOutput(), QByteArray());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game killed at random moments (SIGKILL, as a crash or a power cut ends it): the file opens
 // cleanly afterwards, passes integrity_check, and holds every press reported more than a second
 // before the kill, once.

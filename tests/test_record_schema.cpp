@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record's layout and its versions: the tables and indexes a new file gets, the upgrade path,
 // and a current file left as it was when opened again.
 #include "record/record_file.h"
