@@ -341,7 +341,21 @@ bool Canvas::over_button(QPoint pos) const {
     });
 }
 
+void Canvas::drop_lost_press() {
+    const PressOwner owner = std::exchange(press_owner, PressOwner::none);
+    if (owner != PressOwner::button)
+        return; // the game is told nothing: a circle pressed keeps its press time until the next
+    // The button comes up as under a release away from it: without a click.
+    const QPointF away(-1, -1);
+    QMouseEvent release(QEvent::MouseButtonRelease, away, mapToGlobal(away), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QGraphicsView::mouseReleaseEvent(&release);
+}
+
 void Canvas::mousePressEvent(QMouseEvent* event) {
+    // The left button cannot go down twice: a press that finds it held lost its release.
+    if (press_owner != PressOwner::none && event->button() == Qt::LeftButton)
+        drop_lost_press();
     if (press_owner == PressOwner::none && event->button() == Qt::LeftButton &&
         !over_button(event->position().toPoint())) {
         press_owner = PressOwner::canvas;
@@ -361,6 +375,10 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void Canvas::mouseMoveEvent(QMouseEvent* event) {
+    // The left button is seen up, yet its release never reached the view: another program took
+    // the pointer during the press, or the system cancelled the touch that Qt made it from.
+    if (press_owner != PressOwner::none && !(event->buttons() & Qt::LeftButton))
+        drop_lost_press();
     switch (press_owner) {
     case PressOwner::canvas:
         emit moved(canvas_point(event), true, event->timestamp());
