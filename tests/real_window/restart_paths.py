@@ -133,8 +133,10 @@ def run_case(display, game, music, name, prepare):
     finally:
         proc.kill()
         proc.wait()
-        # Nothing but the window may be left on screen for the next case.
+        log.close()
+        # No window of this case may be left on screen for the next one.
         pt.wait_until(lambda: not screen.windows(), f"{name}: the window is gone")
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def relative_path(work, game, music):
