@@ -9,12 +9,12 @@
 #include "rules/practice_options.h"
 #include "rules/random.h"
 
+#include <QByteArrayList>
 #include <QFrame>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
-#include <QByteArrayList>
 
 #include <deque>
 #include <map>

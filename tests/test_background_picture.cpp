@@ -237,15 +237,15 @@ private slots:
 
         QCOMPARE(written, QByteArray());
         QCOMPARE(qt_messages, QStringList());
-        QCOMPARE(game.bg_image.size(), canvas_size);
+        QCOMPARE(game.bg_image().size(), canvas_size);
         QGraphicsPixmapItem* item = nullptr;
-        for (QGraphicsItem* candidate : game.canvas->scene()->items())
+        for (QGraphicsItem* candidate : game.canvas()->scene()->items())
             item = item ? item : dynamic_cast<QGraphicsPixmapItem*>(candidate);
         QVERIFY(item);
         QCOMPARE(item->pos(), QPointF(0, 0));
         QCOMPARE(item->pixmap().size(), canvas_size); // cut at the canvas's edges, not scaled
-        QCOMPARE(game.bg_image.pixel(0, 0), one_colour);
-        QCOMPARE(game.bg_image.pixel(799, 599), one_colour);
+        QCOMPARE(game.bg_image().pixel(0, 0), one_colour);
+        QCOMPARE(game.bg_image().pixel(799, 599), one_colour);
         if (!peak_reset)
             QSKIP("this system cannot reset the peak of resident memory");
         QVERIFY2(

@@ -41,7 +41,7 @@ void cancel_touches(GameFixture& fixture, QPointingDevice* screen) {
 }
 
 void touch_down(GameFixture& fixture, QPointingDevice* screen, QPoint canvas_pos) {
-    QTest::touchEvent(fixture.game->canvas->viewport(), screen).press(0, canvas_pos);
+    QTest::touchEvent(fixture.game->canvas()->viewport(), screen).press(0, canvas_pos);
 }
 
 } // namespace
@@ -71,7 +71,7 @@ private slots:
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& circle = first_of_kind(*fixture.game, Action::long_press);
         const QPoint centre = centre_of(circle);
 
@@ -130,12 +130,12 @@ private slots:
         fixture.move_to(empty_spot);
 
         // The button came up without a click, and the motion is a hover.
-        QCOMPARE(fixture.game->info_label->text(), menu_info);
+        QCOMPARE(fixture.game->info_label()->text(), menu_info);
         QVERIFY(!buttons.first()->isDown());
-        QCOMPARE(dots(*fixture.game->canvas, hover_dot), QList<QPointF>{QPointF(empty_spot)});
+        QCOMPARE(dots(*fixture.game->canvas(), hover_dot), QList<QPointF>{QPointF(empty_spot)});
         // The next click on a button is a click.
         fixture.choose_difficulty(1);
-        QCOMPARE(fixture.game->current_circles.size(), five_apart.size());
+        QCOMPARE(fixture.game->current_circles().size(), five_apart.size());
     }
 
     void a_press_on_a_judged_circle_changes_nothing_data() {
@@ -148,7 +148,7 @@ private slots:
         GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
                             levels_of({five_apart}));
         play_preset(*fixture.game, normal_preset);
-        Canvas& canvas = *fixture.game->canvas;
+        Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& circle = first_of_kind(*fixture.game, Action::long_press);
         const QPoint centre = centre_of(circle);
         fixture.press_at(centre);
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(outline_colour(canvas, circle), judged);
         QCOMPARE(outline_of(canvas, circle)->pen().widthF(), 3.0);
         QVERIFY(rings_around(canvas, centre).isEmpty());
-        QCOMPARE(fixture.game->current_level, 1);
+        QCOMPARE(fixture.game->current_level(), 1);
         QCOMPARE(fixture.game->pending_calls(), 0);
     }
 };

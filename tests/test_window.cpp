@@ -82,11 +82,11 @@ private slots:
         QCOMPARE(root->minimumSize(), QSize(0, 0));
         root->resize(size);
         QTRY_COMPARE(root->size(), size);
-        Canvas* canvas = fixture.game->canvas;
+        Canvas* canvas = fixture.game->canvas();
         QCOMPARE(canvas->size(), QSize(800, 600));
         QCOMPARE(canvas->mapTo(root, QPoint(0, 0)), canvas_at);
         QCOMPARE(canvas->sceneRect(), QRectF(0, 0, 800, 600));
-        QLabel* info = fixture.game->info_label;
+        QLabel* info = fixture.game->info_label();
         QCOMPARE(info->mapTo(root, QPoint(0, 0)).y(), 612);
         QVERIFY(qAbs(info->mapTo(root, info->rect().center()).x() - info_centre_x) <= 1);
         // Back to its first size, everything is where it was.
