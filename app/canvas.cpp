@@ -1,4 +1,5 @@
 #include "app/canvas.h"
+#include "app/touch_router.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPixmapItem>
@@ -9,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QPushButton>
-#include <QTouchEvent>
 #include <QtMath>
 
 #include <algorithm>
@@ -52,14 +52,6 @@ QGraphicsProxyWidget* proxy_of(QGraphicsItem* item) {
     return nullptr;
 }
 
-QPoint canvas_point(QPointF pos) {
-    return {qFloor(pos.x()), qFloor(pos.y())};
-}
-
-// A finger on the canvas plays as a left-button drag of the first finger down. Left to Qt,
-// unhandled touch turns into mouse input with a hover move where the finger lands, and every event
-// of a second finger moves the emulated pointer as well; so the view takes touch itself, except
-// where a finger lands on an embedded button, which Qt's mouse emulation presses as usual.
 // What made a mouse event: a pen's and a finger's presses reach the view as mouse events too,
 // with the device that made them.
 PointerKind pointer_kind(const QMouseEvent* event) {
@@ -73,73 +65,6 @@ PointerKind pointer_kind(const QMouseEvent* event) {
         return PointerKind::mouse;
     }
 }
-
-class TouchRouter final : public QObject {
-public:
-    explicit TouchRouter(Canvas* canvas) : QObject(canvas), canvas(canvas) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-            return route(static_cast<QTouchEvent*>(event));
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-
-private:
-    bool route(QTouchEvent* event) {
-        if (event->type() == QEvent::TouchBegin)
-            return begin(event);
-        if (!taken)
-            return false; // a touch on a button, left to the mouse emulation
-        event->accept();
-        // A cancelled touch (the system took it over) releases nothing: like a press whose
-        // release never reaches the canvas, it leaves what it pressed pressed.
-        if (finger && event->type() != QEvent::TouchCancel) {
-            if (const QEventPoint* point = event->pointById(*finger))
-                follow(*point, event->timestamp());
-        }
-        if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
-            taken = false;
-            finger.reset();
-        }
-        return true;
-    }
-
-    void follow(const QEventPoint& point, quint64 stamp) {
-        if (point.state() == QEventPoint::State::Updated) {
-            emit canvas->moved(canvas_point(point.position()), true, stamp);
-        } else if (point.state() == QEventPoint::State::Released) {
-            finger.reset();
-            emit canvas->left_released(canvas_point(point.position()), PointerKind::touch, stamp);
-        }
-    }
-
-    bool begin(QTouchEvent* event) {
-        // A touchpad moves the pointer, which brings its own mouse events.
-        if (event->device()->type() != QInputDevice::DeviceType::TouchScreen ||
-            event->points().isEmpty())
-            return false;
-        const QEventPoint& first = event->points().first();
-        if (proxy_of(canvas->itemAt(first.position().toPoint())))
-            return false;
-        taken = true;
-        finger = first.id();
-        event->accept();
-        emit canvas->left_pressed(canvas_point(first.position()), PointerKind::touch,
-                                  event->timestamp());
-        return true;
-    }
-
-    Canvas* canvas;
-    bool taken = false;        // this touch sequence belongs to the canvas
-    std::optional<int> finger; // the touch point that plays the left button, while it is down
-};
 
 } // namespace
 
@@ -157,7 +82,7 @@ Canvas::Canvas(QWidget* parent) : QGraphicsView(parent) {
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
-    viewport()->installEventFilter(new TouchRouter(this));
+    route_touch(this);
     // Keyboard players reach the embedded buttons through the view.
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -341,7 +266,21 @@ bool Canvas::over_button(QPoint pos) const {
     });
 }
 
+void Canvas::drop_lost_press() {
+    const PressOwner owner = std::exchange(press_owner, PressOwner::none);
+    if (owner != PressOwner::button)
+        return; // the game is told nothing: a circle pressed keeps its press time until the next
+    // The button comes up as under a release away from it: without a click.
+    const QPointF away(-1, -1);
+    QMouseEvent release(QEvent::MouseButtonRelease, away, mapToGlobal(away), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QGraphicsView::mouseReleaseEvent(&release);
+}
+
 void Canvas::mousePressEvent(QMouseEvent* event) {
+    // The left button cannot go down twice: a press that finds it held lost its release.
+    if (press_owner != PressOwner::none && event->button() == Qt::LeftButton)
+        drop_lost_press();
     if (press_owner == PressOwner::none && event->button() == Qt::LeftButton &&
         !over_button(event->position().toPoint())) {
         press_owner = PressOwner::canvas;
@@ -361,6 +300,10 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void Canvas::mouseMoveEvent(QMouseEvent* event) {
+    // The left button is seen up, yet its release never reached the view: another program took
+    // the pointer during the press, or the system cancelled the touch that Qt made it from.
+    if (press_owner != PressOwner::none && !(event->buttons() & Qt::LeftButton))
+        drop_lost_press();
     switch (press_owner) {
     case PressOwner::canvas:
         emit moved(canvas_point(event), true, event->timestamp());

@@ -107,6 +107,8 @@ private:
 
     ItemId add(QGraphicsItem* item, Kind kind, Bounds box);
     bool over_button(QPoint pos) const;
+    // Forgets a press whose release never came, so that the pointer hovers and presses afresh.
+    void drop_lost_press();
     static void place_shape(const Entry& entry);
     void remove_entry(const Entry& entry);
 

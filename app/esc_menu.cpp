@@ -2,13 +2,13 @@
 #include "app/halvoro.h"
 #include "app/widgets.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,6 +33,18 @@ void close_on_exec_all() {
         if (ok && fd > STDERR_FILENO)
             fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     }
+}
+
+// The running program's file as the system names it: bytes, which need not be valid UTF-8.
+// Empty when the system cannot tell.
+QByteArray own_executable() {
+    QByteArray path(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length =
+        readlink("/proc/self/exe", path.data(), static_cast<size_t>(path.size()));
+    if (length <= 0 || length >= path.size())
+        return {};
+    path.truncate(length);
+    return path;
 }
 
 } // namespace
@@ -121,10 +133,13 @@ void Halvoro::change_language() {
 }
 
 void Halvoro::restart_game() {
-    const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    const QByteArray program = own_executable();
+    if (program.isEmpty())
+        return;
+    // Every element as received, the first included, after the program's full path.
     std::vector<QByteArray> arguments{program};
-    for (const QString& argument : services.arguments)
-        arguments.push_back(argument.toLocal8Bit());
+    for (const QByteArray& argument : services.arguments)
+        arguments.push_back(argument);
     std::vector<char*> argv;
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());

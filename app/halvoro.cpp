@@ -3,6 +3,7 @@
 #include "app/music.h"
 #include "app/qt_seams.h"
 #include "app/widgets.h"
+#include "app/window_contents.h"
 #include "record/open_practice_log.h"
 #include "rules/version.h"
 
@@ -25,7 +26,7 @@ constexpr int info_font_pt = 16;
 
 } // namespace
 
-Services Services::production(const QStringList& arguments) {
+Services Services::production(const QByteArrayList& arguments) {
     const PracticeOptions options = read_practice_options();
     // With the record turned off, no database file is opened at all.
     std::shared_ptr<PracticeLog> log;
@@ -47,13 +48,17 @@ Halvoro::Halvoro(QWidget* root, Services services)
     root_->setWindowTitle(QStringLiteral("Halvoro"));
     root_->resize(window_width, window_height);
 
-    auto* layout = new QVBoxLayout(root_);
+    // Nothing fixes the window's size: made smaller, it cuts the canvas and the info line where
+    // they stand.
+    auto* contents = new QWidget(root_);
+    fill_window_at_least(root_, contents, {window_width, window_height});
+    auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(0, canvas_gap_px, 0, 0);
     layout->setSpacing(canvas_gap_px);
-    canvas_ = new Canvas(root_);
+    canvas_ = new Canvas(contents);
     layout->addWidget(canvas_, 0, Qt::AlignHCenter);
 
-    info_label_ = new QLabel(root_);
+    info_label_ = new QLabel(contents);
     info_label_->setFont(QFont(QStringLiteral("Arial"), info_font_pt));
     layout->addWidget(info_label_, 0, Qt::AlignHCenter);
     layout->addStretch(1);

@@ -9,12 +9,12 @@
 #include "rules/practice_options.h"
 #include "rules/random.h"
 
+#include <QByteArrayList>
 #include <QFrame>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
-#include <QStringList>
 
 #include <deque>
 #include <map>
@@ -48,11 +48,12 @@ struct Services {
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<Random> random;
     std::shared_ptr<Music> music;
-    QStringList arguments; // the command line; its first element locates the asset files
+    // The command line as the bytes received; its first element locates the asset files.
+    QByteArrayList arguments;
     std::shared_ptr<PracticeLog> practice_log = std::make_shared<NoPracticeLog>();
     PracticeOptions options{}; // read once at start
 
-    static Services production(const QStringList& arguments);
+    static Services production(const QByteArrayList& arguments);
 };
 
 // The screen that is up, under the Esc menu when that is open.
@@ -156,7 +157,8 @@ private:
     void finish_loading(bool downloading, int screen);
     void finish_loading_call(int screen);
     // The worker's body: it owns what it touches, since the window may close while it sleeps.
-    static void after_99_then_finish(WorkerContext& worker, Music* music, const QString& music_path,
+    static void after_99_then_finish(WorkerContext& worker, Music* music,
+                                     const QByteArray& music_path,
                                      const std::function<void()>& finishing_call);
     void ripple_step(ItemId ring, int x, int y, bool expanding, int steps, int i);
     void show_judgment(const Judgment& judgment);

@@ -2,9 +2,8 @@
 // hands the last step back to the UI thread.
 #include "app/halvoro.h"
 #include "app/music.h"
+#include "app/png_corner.h"
 #include "rules/progress.h"
-
-#include <QImageReader>
 
 namespace halvoro {
 
@@ -13,18 +12,14 @@ namespace {
 constexpr int percent_font_pt = 14;
 constexpr QPointF percent_centre{400, 330};
 constexpr std::chrono::milliseconds finishing_hold{2000};
-// A picture is drawn unscaled on an 800 x 600 canvas_; refuse headers that ask for more than this.
-constexpr int background_allocation_limit_mb = 64;
 
-const QString background_file = QStringLiteral("GAMEjpg.png");
-const QString music_file = QStringLiteral("bgm.mp3");
+const QByteArray background_file = QByteArrayLiteral("GAMEjpg.png");
+const QByteArray music_file = QByteArrayLiteral("bgm.mp3");
 
-QImage read_background(const QString& path) {
-    // The limit is Qt's one setting for every reader in the process; the background is the only
-    // picture this game reads.
-    QImageReader::setAllocationLimit(background_allocation_limit_mb);
-    QImageReader reader(path, "png");
-    return reader.read();
+QImage read_background(const QByteArray& path) {
+    // Drawn unscaled at the origin, so only the canvas's corner of it can ever be seen: a picture
+    // of any size costs no more than that corner.
+    return read_png_corner(path, {Canvas::width_px, Canvas::height_px});
 }
 
 } // namespace
@@ -33,7 +28,7 @@ void Halvoro::show_loading_screen(bool downloading) {
     put_up_screen(Screen::loading,
                   (*lang_data_)[downloading ? TextKey::downloading : TextKey::loading]);
 
-    const QString image_path = asset_path(services.arguments.value(0), background_file);
+    const QByteArray image_path = asset_path(services.arguments.value(0), background_file);
     if (is_regular_file(image_path)) {
         // A file that is not a readable PNG leaves the canvas_ white, like a missing one.
         if (QImage image = read_background(image_path); !image.isNull()) {
@@ -73,7 +68,7 @@ void Halvoro::finish_loading(bool downloading, int screen) {
 
     // Music starts with the first finishing of the run and plays on under every later screen.
     std::shared_ptr<Music> music = std::exchange(music_started, true) ? nullptr : services.music;
-    const QString music_path = asset_path(services.arguments.value(0), music_file);
+    const QByteArray music_path = asset_path(services.arguments.value(0), music_file);
     const QPointer<Halvoro> game(this);
     auto finishing_call = [game, screen] {
         if (game)
@@ -84,7 +79,8 @@ void Halvoro::finish_loading(bool downloading, int screen) {
     });
 }
 
-void Halvoro::after_99_then_finish(WorkerContext& worker, Music* music, const QString& music_path,
+void Halvoro::after_99_then_finish(WorkerContext& worker, Music* music,
+                                   const QByteArray& music_path,
                                    const std::function<void()>& finishing_call) {
     if (music)
         play_bgm(*music, music_path);

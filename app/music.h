@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 #include <memory>
 #include <optional>
@@ -17,15 +17,15 @@ public:
     virtual ~Music() = default;
     // Opens the audio output once, at start; failure leaves the game silent.
     virtual void open_output() = 0;
-    // Loads `path`, sets the volume and loops it forever; the audio library's error text when a
-    // step fails. May run on any one thread at a time.
-    virtual std::optional<std::string> play_looping(const QString& path, int volume) = 0;
+    // Loads `path` (bytes, as the system names the file), sets the volume and loops it forever;
+    // the audio library's error text when a step fails. May run on any one thread at a time.
+    virtual std::optional<std::string> play_looping(const QByteArray& path, int volume) = 0;
 };
 
 std::shared_ptr<Music> make_sdl_music();
 
 // Starts the music file at `path` if it is a regular file; writes one failure line to standard
 // output when it cannot be played.
-void play_bgm(Music& music, const QString& path);
+void play_bgm(Music& music, const QByteArray& path);
 
 } // namespace halvoro

@@ -153,7 +153,7 @@ void Halvoro::show_judgment(const Judgment& judgment) {
 void Halvoro::check_level_complete() {
     if (!level_.complete_if_all_judged())
         return;
-    ++current_level_;
+    current_level_ = next_level(current_level_);
     pending_level_start = defer(next_level_delay_ms, [this] {
         if (screen() == Screen::level_pause)
             start_level();

@@ -26,9 +26,9 @@ public:
                       output_chunk_samples);
     }
 
-    std::optional<std::string> play_looping(const QString& path, int volume) override {
+    std::optional<std::string> play_looping(const QByteArray& path, int volume) override {
         // Kept for the rest of the run: freeing it would stop the music.
-        music = Mix_LoadMUS(path.toLocal8Bit().constData());
+        music = Mix_LoadMUS(path.constData());
         if (!music)
             return Mix_GetError();
         // Its result is the previous volume, not an error.
@@ -48,7 +48,7 @@ std::shared_ptr<Music> make_sdl_music() {
     return std::make_shared<SdlMusic>();
 }
 
-void play_bgm(Music& music, const QString& path) {
+void play_bgm(Music& music, const QByteArray& path) {
     if (!is_regular_file(path))
         return;
     if (const auto error = music.play_looping(path, music_volume)) {

@@ -50,7 +50,7 @@ public:
                           time,
                           std::make_shared<SeededRandom>(level_seed),
                           std::make_shared<RecordingMusic>(),
-                          {QStringLiteral("halvoro")}};
+                          {QByteArrayLiteral("halvoro")}};
         game = new Halvoro(&root, std::move(services));
         root.show();
         QCoreApplication::processEvents();

@@ -65,7 +65,7 @@ Sample run_once(const QString& program) {
     Sample sample;
     auto root = std::make_unique<QWidget>();
     // No language saved: the game waits on the chooser until the loading screen is asked for.
-    auto* game = new Halvoro(root.get(), Services::production({program}));
+    auto* game = new Halvoro(root.get(), Services::production({QFile::encodeName(program)}));
     root->show();
     QCoreApplication::processEvents();
     const QString menu_info = (*game->lang_data())[TextKey::choose_difficulty];

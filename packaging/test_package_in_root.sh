@@ -79,7 +79,7 @@ ensure_pristine_root() {
         return
     fi
     if ! command -v debootstrap >/dev/null 2>&1; then
-        echo "test_package_in_root: debootstrap is missing: run scripts/install-deps.sh" >&2
+        echo "test_package_in_root: debootstrap is missing: run scripts/install-deps.sh test" >&2
         exit 2
     fi
     local building=$pristine.building mirror_uri

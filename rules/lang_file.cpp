@@ -36,6 +36,13 @@ bool save_lang(const QString& lang) {
     // all went well. It resolves symbolic links itself, dangling ones too, and writes the final
     // target; a link loop has no target and is replaced by a plain file.
     QSaveFile file(QString::fromLatin1(LANG_FILE));
+    // A folder that takes no new file can still hold a setting file that may be written: then,
+    // and only then, QSaveFile (Qt 6.4) rewrites it in place. That is, when creating the
+    // temporary file is refused for want of permission (EACCES) and the file itself opens for
+    // writing; a read-only disk, a full one or a file that may not be written still fail, and
+    // everywhere else the file is replaced whole. In place, a write cut short leaves the file
+    // cut short, which reads as no language saved.
+    file.setDirectWriteFallback(true);
     // Unbuffered, because a buffered QSaveFile (Qt 6.4) commits a write that the disk cut short as
     // if it were whole; this way the short count shows here.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

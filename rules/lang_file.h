@@ -26,8 +26,10 @@ SavedLang load_lang();
 QByteArray lang_file_content(QStringView code);
 
 // Writes lang_file_content(lang) to LANG_FILE through a temporary file renamed into place, so a
-// failed write keeps the previous setting. A symbolic link is followed and its final target
-// written, so the link stays. True when the file now holds the new content.
+// failed write keeps the previous setting; where the folder takes no new file but the setting
+// file may be written, rewrites that file in place instead. A symbolic link is followed and its
+// final target written, so the link stays. True when the file now holds the new content: false
+// when any step fails, the final replace included.
 bool save_lang(const QString& lang);
 
 } // namespace halvoro

@@ -1,6 +1,8 @@
 #include "rules/level.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace halvoro {
 
@@ -20,13 +22,20 @@ const char* action_name(Action action) {
 
 LevelParams level_params(double base_threshold, double tolerance, int base_circles,
                          int min_distance, int level) {
-    const int steps = level - 1;
+    // In 64 bits, where no level the counter can reach overflows the sums; the limits then bring
+    // them back into int's range.
+    const std::int64_t steps = std::int64_t{level} - 1;
     return {
-        .num_circles = std::min(base_circles + steps, max_circles),
-        .level_distance = std::max(min_distance - 2 * steps, min_level_distance_px),
-        .min_longpress_time = base_threshold + steps * threshold_step_s,
-        .tol = std::max(tolerance - steps * tolerance_step_s, min_tolerance_s),
+        .num_circles = static_cast<int>(std::min<std::int64_t>(base_circles + steps, max_circles)),
+        .level_distance = static_cast<int>(
+            std::max<std::int64_t>(min_distance - 2 * steps, min_level_distance_px)),
+        .min_longpress_time = base_threshold + static_cast<double>(steps) * threshold_step_s,
+        .tol = std::max(tolerance - static_cast<double>(steps) * tolerance_step_s, min_tolerance_s),
     };
+}
+
+int next_level(int level) {
+    return level < std::numeric_limits<int>::max() ? level + 1 : level;
 }
 
 std::vector<PlacedCircle> place_circles(int num_circles, int level_distance, Random& random) {

@@ -26,9 +26,13 @@ struct LevelParams {
     double tol;                // seconds, only shown to the player
 };
 
-// The parameters of level `level` (from 1) for a preset's level-1 values.
+// The parameters of level `level` (from 1 to INT_MAX) for a preset's level-1 values.
 LevelParams level_params(double base_threshold, double tolerance, int base_circles,
                          int min_distance, int level);
+
+// The level after `level`. The counter stops at the largest level it can hold, which is played
+// again and again rather than wrapping round to a negative number.
+int next_level(int level);
 
 struct PlacedCircle {
     int x;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace halvoro {
@@ -26,9 +27,10 @@ inline QString percent_text(int percent) {
 
 // `name` in the directory part of `start_path` (the path the game was started by), or the bare
 // name, which resolves against the working directory, when that path has no directory part.
-QString asset_path(const QString& start_path, const QString& name);
+// Paths are bytes, as the system hands them over: they need not be valid UTF-8.
+QByteArray asset_path(const QByteArray& start_path, const QByteArray& name);
 
 // Whether `path` names an existing regular file, following symbolic links.
-bool is_regular_file(const QString& path);
+bool is_regular_file(const QByteArray& path);
 
 } // namespace halvoro

@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, playing, testing and measuring Halvoro needs.
+# Installs the Debian 12 packages that Halvoro needs: to build and play it, or to test it too.
 #
-# Usage: scripts/install-deps.sh        (as root, or with sudo at hand)
+# Usage: scripts/install-deps.sh play|test     (as root, or with sudo at hand)
+#
+#   play   what building the game and playing it need, and nothing else (scripts/play.sh)
+#   test   that, and every tool that the tests, the fuzzing, the benchmarks and the screenshots
+#          use (scripts/test.sh)
 #
 # When everything is already there it asks dpkg and returns at once, without touching apt, so
 # play.sh and test.sh can call it on every run.
 set -euo pipefail
 
+usage() {
+    echo "usage: $0 play|test" >&2
+    exit 2
+}
+(($# == 1)) || usage
+
 # One package a line, with what it is for. Recommends are not installed: each package that the
 # project uses is listed here by name, so a minimal machine gets exactly these and their needs.
-packages=(
+play_packages=(
     g++                # the compiler
-    cmake              # the build, and ctest for the tests
-    make               # what cmake generates for
-    ninja-build        # the generator scripts/fuzz.sh uses
+    cmake              # the build
+    ninja-build        # what cmake generates for
     pkg-config         # finds SDL2 and SDL2_mixer
-    qt6-base-dev       # Qt 6.4 Core, Gui, Widgets, Sql and Test (the window, canvas, timers, JSON)
-    qt6-base-private-dev # qpa/qwindowsysteminterface.h: the tests' key and touch input
-    libqt6sql6-sqlite  # the QSQLITE driver: the practice record (record/)
-    qt6-qpa-plugins    # the xcb platform for the real window, offscreen for the headless tests
+    qt6-base-dev       # Qt 6.4 Core, Gui, Widgets and Sql (the window, canvas, timers, JSON)
+    qt6-qpa-plugins    # the xcb platform: the window on an X display
     libsdl2-dev        # the audio output
     libsdl2-mixer-dev  # the looping music (MP3 through libmpg123)
+    libpng-dev         # the loading screen's picture, read row by row
     fonts-liberation2  # Liberation Sans, which fontconfig hands out for "Arial"
     fonts-wqy-microhei # the Traditional Chinese texts
+    libqt6sql6-sqlite  # the QSQLITE driver: the practice record (record/)
+    qt6-charts-dev     # the progress charts
+)
+test_packages=(
+    make               # what scripts/test.sh's builds generate for
+    qt6-base-private-dev # qpa/qwindowsysteminterface.h: the tests' key and touch input
     libbenchmark-dev   # bench/
     clang              # the libFuzzer targets need clang++ -fsanitize=fuzzer
     libclang-rt-14-dev # clang's fuzzer and sanitizer runtimes
@@ -31,7 +45,7 @@ packages=(
     xvfb               # a virtual X server for the real-window runs and bench/startup.sh
     xdotool            # real pointer and key input, and waiting for a window to appear
     imagemagick        # screenshots (import)
-    python3            # the real-window play-through test
+    python3            # the real-window tests
     dpkg-dev           # dpkg-shlibdeps: the package's library dependencies
     desktop-file-utils # desktop-file-validate: the package test
     strace             # the package test: which files the installed game opens
@@ -39,6 +53,12 @@ packages=(
     appstream          # test.sh: appstreamcli validates the AppStream metadata
     debootstrap        # packaging/test_package_in_root.sh: a clean Debian 12 to install into
 )
+
+case $1 in
+play) packages=("${play_packages[@]}") ;;
+test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
+*) usage ;;
+esac
 
 # One dpkg-query for all: a package counts only once it is fully unpacked and configured, and
 # one that dpkg has never heard of is not listed at all.

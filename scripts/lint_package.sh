@@ -6,8 +6,8 @@
 #
 # Usage: scripts/lint_package.sh DEB
 #
-# Needs lintian, appstream and desktop-file-utils (scripts/install-deps.sh installs them). Takes
-# a few seconds.
+# Needs lintian, appstream and desktop-file-utils (scripts/install-deps.sh test installs them).
+# Takes a few seconds.
 set -euo pipefail
 shopt -s inherit_errexit nullglob
 
@@ -18,7 +18,7 @@ fi
 readonly deb=$1
 for tool in lintian appstreamcli desktop-file-validate dpkg-deb; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "lint_package: $tool is missing: run scripts/install-deps.sh" >&2
+        echo "lint_package: $tool is missing: run scripts/install-deps.sh test" >&2
         exit 2
     fi
 done

@@ -14,9 +14,13 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly repo
 readonly build_dir=${HALVORO_BUILD_DIR:-$repo/build}
 
-"$repo/scripts/install-deps.sh"
-cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DHALVORO_SANITIZE=OFF >/dev/null
-# Only the game and its assets: the tests and benchmarks are test.sh's business.
+# Only what building and playing need: the tests, benchmarks and their tools are test.sh's.
+"$repo/scripts/install-deps.sh" play
+# Ninja for a new tree; one that test.sh or an older play.sh made keeps its generator.
+generator=()
+[[ -f $build_dir/CMakeCache.txt ]] || generator=(-G Ninja)
+cmake -S "$repo" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DHALVORO_SANITIZE=OFF -DBUILD_TESTING=OFF -DHALVORO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build_dir" --target halvoro -j"$(nproc)"
 
 cd "$build_dir"

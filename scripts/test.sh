@@ -49,7 +49,7 @@ run_ctest() {
 }
 
 step "checking the packages"
-"$repo/scripts/install-deps.sh"
+"$repo/scripts/install-deps.sh" test
 
 step "building $build_dir (RelWithDebInfo, benchmarks included)"
 cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \

@@ -20,7 +20,10 @@ GameFixture::GameFixture(const QByteArray& lang_json, QStringList arguments,
     root = std::make_unique<QWidget>();
     if (!practice_log)
         practice_log = std::make_shared<NoPracticeLog>();
-    game = new Halvoro(root.get(), {time, time, std::move(random), music, std::move(arguments),
+    QByteArrayList command_line;
+    for (const QString& argument : arguments)
+        command_line << QFile::encodeName(argument);
+    game = new Halvoro(root.get(), {time, time, std::move(random), music, command_line,
                                     std::move(practice_log), options});
     root->show();
     if (!QTest::qWaitForWindowExposed(root.get()))

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -20,8 +21,8 @@ namespace halvoro {
 class RecordingMusic final : public Music {
 public:
     void open_output() override { ++outputs_opened; }
-    std::optional<std::string> play_looping(const QString& path, int volume) override {
-        played.append(path);
+    std::optional<std::string> play_looping(const QByteArray& path, int volume) override {
+        played.append(QFile::decodeName(path));
         last_volume = volume;
         return failure;
     }

@@ -96,7 +96,7 @@ int play_child() {
                                           time,
                                           std::make_shared<SeededRandom>(1),
                                           make_sdl_music(),
-                                          {qEnvironmentVariable(child_program_var)}});
+                                          {qgetenv(child_program_var)}});
     root->show();
     if (!QTest::qWaitForWindowExposed(root.get()))
         return 3;
@@ -149,7 +149,7 @@ int restart_child(const QString& own_file) {
                                           time,
                                           std::make_shared<SeededRandom>(1),
                                           std::make_shared<RecordingMusic>(),
-                                          {qEnvironmentVariable(child_program_var)}});
+                                          {qgetenv(child_program_var)}});
     root->show();
     if (!QTest::qWaitForWindowExposed(root.get()) ||
         !choose_language(*root, *game, QStringLiteral("en")))
@@ -469,7 +469,7 @@ private slots:
                                          time,
                                          std::make_shared<SeededRandom>(1),
                                          std::make_shared<RecordingMusic>(),
-                                         {QStringLiteral("halvoro")}});
+                                         {QByteArrayLiteral("halvoro")}});
         QVERIFY(game->lang_frame());
         QDir::setCurrent(previous);
     }
@@ -545,8 +545,9 @@ private slots:
         };
         auto* root = new QWidget;
         root->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<Halvoro> game =
-            new Halvoro(root, Services::production({beside.filePath(QStringLiteral("halvoro"))}));
+        QPointer<Halvoro> game = new Halvoro(
+            root,
+            Services::production({QFile::encodeName(beside.filePath(QStringLiteral("halvoro")))}));
         root->show();
         const qsizetype threads_before_worker = threads();
         QTRY_VERIFY_WITH_TIMEOUT(game->is_loading_done(), 10'000);

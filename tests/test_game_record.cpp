@@ -159,7 +159,7 @@ private slots:
         conf.write("[practice]\nkeep_record=false\n");
         conf.close();
         {
-            const Services services = Services::production({QStringLiteral("halvoro")});
+            const Services services = Services::production({QByteArrayLiteral("halvoro")});
             QCOMPARE(services.options.keep_record, false);
             services.practice_log->start_session({u"en"_qs, u"easy"_qs, u"1"_qs});
             services.practice_log->close();
@@ -171,7 +171,7 @@ private slots:
         conf.write("[practice]\nkeep_record=true\n");
         conf.close();
         {
-            const Services services = Services::production({QStringLiteral("halvoro")});
+            const Services services = Services::production({QByteArrayLiteral("halvoro")});
             QCOMPARE(services.options.keep_record, true);
             services.practice_log->start_session({u"en"_qs, u"easy"_qs, u"1"_qs});
             services.practice_log->close();

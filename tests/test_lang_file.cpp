@@ -45,8 +45,9 @@ enum class Place {
 
 const QByteArray longer_en_content = "{\n    \"lang\": \"en\",\n    \"note\": \"by hand\"\n}\n";
 
-// What stands in the way of a write, beyond what the working directory holds.
-enum class Obstacle { none, read_only_directory, full_disk };
+// What stands in the way of a write, beyond what the working directory holds. (A folder that
+// takes no new file is test_lang_save's.)
+enum class Obstacle { none, full_disk };
 
 bool running_as_root() {
     return geteuid() == 0;
@@ -496,27 +497,17 @@ private slots:
         QTest::newRow("directory named lang.json") << Place::directory << Obstacle::none;
         QTest::newRow("link into a missing directory")
             << Place::link_into_missing_directory << Obstacle::none;
-        QTest::newRow("read-only working directory")
-            << Place::longer_file << Obstacle::read_only_directory;
         QTest::newRow("full disk") << Place::longer_file << Obstacle::full_disk;
         QTest::newRow("full disk, through a link") << Place::link_to_file << Obstacle::full_disk;
     }
     void failed_save_leaves_everything_as_it_was() {
         QFETCH(Place, place);
         QFETCH(Obstacle, obstacle);
-        if (obstacle == Obstacle::read_only_directory && running_as_root())
-            QSKIP("root writes into directories without write permission");
         QVERIFY(make_place(place));
         const QStringList before = snapshot();
 
         bool saved = false;
-        if (obstacle == Obstacle::read_only_directory) {
-            const QString dir = work_dir->path();
-            const QFile::Permissions writable = QFile::permissions(dir);
-            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
-            saved = save_lang("zh");
-            QVERIFY(QFile::setPermissions(dir, writable));
-        } else if (obstacle == Obstacle::full_disk) {
+        if (obstacle == Obstacle::full_disk) {
             // The limit's signal is ignored, so a write past it fails instead of ending the test.
             rlimit previous_limit{};
             QVERIFY(getrlimit(RLIMIT_FSIZE, &previous_limit) == 0);

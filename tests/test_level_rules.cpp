@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace halvoro;
 
 namespace {
@@ -78,6 +80,44 @@ private slots:
         const LevelParams params = level_params(0.85, 0.2, 5, 85, 3);
         QCOMPARE(params.min_longpress_time, 0.85 + 2 * 0.02);
         QCOMPARE(params.tol, 0.2 - 2 * 0.01);
+        // Easy level 72 falls just short of 2.22 s: the level line must round it, not cut it.
+        QCOMPARE(level_params(0.8, 0.3, 4, 95, 72).min_longpress_time, 2.2199999999999998);
+    }
+
+    void the_largest_levels_keep_to_the_formulas_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("level");
+        constexpr int largest = std::numeric_limits<int>::max();
+        for (const char* name : {"easy", "normal", "hard"}) {
+            for (const int level : {largest / 2 + 1, largest - 1, largest})
+                QTest::addRow("%s %d", name, level) << name << level;
+        }
+    }
+    void the_largest_levels_keep_to_the_formulas() {
+        // The sums in the formulas pass int's range long before the level does; a sanitizer
+        // build fails here on any overflow.
+        QFETCH(QString, preset);
+        QFETCH(int, level);
+        const Preset& p = preset_named(preset);
+        const LevelParams params =
+            level_params(p.base_threshold, p.tolerance, p.base_circles, p.min_distance, level);
+        QCOMPARE(params.num_circles, 12);
+        QCOMPARE(params.level_distance, 55);
+        QCOMPARE(params.min_longpress_time, p.base_threshold + (level - 1.0) * 0.02);
+        QCOMPARE(params.tol, 0.06);
+    }
+
+    void the_level_counter_stops_at_its_largest_value_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("next");
+        constexpr int largest = std::numeric_limits<int>::max();
+        QTest::newRow("first") << 1 << 2;
+        QTest::newRow("one short of the largest") << largest - 1 << largest;
+        QTest::newRow("the largest") << largest << largest;
+    }
+    void the_level_counter_stops_at_its_largest_value() {
+        QFETCH(int, level);
+        QTEST(next_level(level), "next");
     }
 
     void placement_draws_x_then_y_and_an_action_only_for_accepted_centres() {

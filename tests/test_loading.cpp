@@ -243,8 +243,9 @@ private slots:
         QTest::addColumn<QSize>("picture_size");
         QTest::newRow("no picture") << Placed::nothing << QSize();
         QTest::newRow("a small picture") << Placed::picture << small_picture_size;
+        // Cut at the canvas's edges: what lies beyond them is never read.
         QTest::newRow("a picture larger than the canvas")
-            << Placed::large_picture << large_picture_size;
+            << Placed::large_picture << QSize(800, 600);
         QTest::newRow("a symbolic link to a picture")
             << Placed::link_to_picture << small_picture_size;
     }
@@ -651,11 +652,12 @@ private slots:
         QVERIFY(place(Placed::placeholder, dir.filePath(QStringLiteral("bgm.mp3"))));
         auto music = std::make_shared<RecordingMusic>();
         auto root = std::make_unique<QWidget>();
-        auto* game = new Halvoro(root.get(), {std::make_shared<SteadyClock>(),
-                                              std::make_shared<QtScheduler>(),
-                                              std::make_shared<SeededRandom>(1),
-                                              music,
-                                              {dir.filePath(QStringLiteral("halvoro"))}});
+        auto* game =
+            new Halvoro(root.get(), {std::make_shared<SteadyClock>(),
+                                     std::make_shared<QtScheduler>(),
+                                     std::make_shared<SeededRandom>(1),
+                                     music,
+                                     {QFile::encodeName(dir.filePath(QStringLiteral("halvoro")))}});
         root->show();
         ClearWitness::Seen seen;
         ClearWitness::attach(*game, &seen);

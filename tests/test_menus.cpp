@@ -7,6 +7,7 @@
 #include <QGraphicsProxyWidget>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 
 using namespace halvoro;
 
@@ -216,6 +217,39 @@ private slots:
         QVERIFY(root && root->isVisible());
         QCOMPARE(fixture.game->screen(), Screen::loading);
         QVERIFY(!fixture.game->menu_open());
+    }
+
+    void escape_after_a_change_of_language_in_a_chinese_run_shows_the_menu_in_chinese() {
+        // No language is chosen yet: the table in use is still the Chinese one, while the
+        // chooser beneath keeps its fixed texts. All through the window, as a player would.
+        GameFixture fixture(QByteArray(R"({"lang": "zh"})"));
+        fixture.finish_loading();
+        QWindow* window = fixture.root->windowHandle();
+        QTest::keyClick(window, Qt::Key_Escape);
+        click(fixture.button_with_text(QStringLiteral("重新選擇語言")));
+        QVERIFY(!fixture.game->menu_open());
+        QPointer<QFrame> chooser = fixture.game->lang_frame();
+        QVERIFY(chooser);
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(fixture.game->menu_open());
+        QFrame* menu = fixture.game->menu_frame();
+        QCOMPARE(menu->findChild<QLabel*>()->text(), QStringLiteral("請選擇語言"));
+        QCOMPARE(button_texts(menu), (QStringList{"繼續遊戲", "退出遊戲", "重新選擇語言"}));
+        QCOMPARE(chooser->findChild<QLabel*>()->text(),
+                 QStringLiteral("請選擇語言 / Select Language"));
+        QCOMPARE(button_texts(chooser), (QStringList{"中文", "English"}));
+        const auto order = fixture.root->children();
+        QVERIFY(order.indexOf(menu) > order.indexOf(chooser.data()));
+        QCOMPARE(fixture.game->info_label()->text(), QString());
+
+        // Escape again leaves the chooser as it was, and the setting untouched.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!fixture.game->menu_open());
+        QCOMPARE(fixture.game->lang_frame(), chooser.data());
+        QVERIFY(chooser->isVisible());
+        QCOMPARE(button_texts(chooser), (QStringList{"中文", "English"}));
+        QCOMPARE(lang_file_bytes(), QByteArray(R"({"lang": "zh"})"));
     }
 
     void exit_closes_the_window() {

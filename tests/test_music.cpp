@@ -79,7 +79,7 @@ bool write_file(const QString& path, const QByteArray& bytes) {
 class FailingMusic final : public Music {
 public:
     void open_output() override {}
-    std::optional<std::string> play_looping(const QString&, int) override {
+    std::optional<std::string> play_looping(const QByteArray&, int) override {
         ++attempts;
         return "the decoder gave up";
     }
@@ -89,7 +89,7 @@ public:
 int play_once(const char* path) {
     const std::shared_ptr<Music> music = make_sdl_music();
     music->open_output();
-    play_bgm(*music, QString::fromLocal8Bit(path));
+    play_bgm(*music, QByteArray(path));
     return 0;
 }
 
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(copied_from.isEmpty() ? write_file(path, bytes) : copy_of(copied_from, path));
 
         StdoutCapture output;
-        play_bgm(*music, path);
+        play_bgm(*music, QFile::encodeName(path));
         const QByteArray written = output.text();
         // SDL keeps the error of the failed step until something else sets one.
         const QByteArray error = Mix_GetError();
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(write_file(path, "ID3"));
         FailingMusic failing;
         StdoutCapture output;
-        play_bgm(failing, path);
+        play_bgm(failing, QFile::encodeName(path));
         QCOMPARE(output.text(), failure_line("the decoder gave up"));
         QCOMPARE(failing.attempts, 1);
     }
@@ -164,7 +164,7 @@ private slots:
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.mp3")), path));
 
         StdoutCapture output;
-        play_bgm(*music, path);
+        play_bgm(*music, QFile::encodeName(path));
         QCOMPARE(output.text(), QByteArray());
         QCOMPARE(Mix_PlayingMusic(), 0);
     }
@@ -203,7 +203,7 @@ private slots:
     // keeps hold of it.
     void the_games_music_loops_at_half_volume_with_nothing_written() {
         StdoutCapture output;
-        play_bgm(*music, game_music);
+        play_bgm(*music, QFile::encodeName(game_music));
         QCOMPARE(output.text(), QByteArray());
         QCOMPARE(Mix_PlayingMusic(), 1);
         QCOMPARE(Mix_VolumeMusic(-1), 64);

@@ -315,7 +315,7 @@ private:
 class HeldMusic final : public Music {
 public:
     void open_output() override {}
-    std::optional<std::string> play_looping(const QString&, int) override {
+    std::optional<std::string> play_looping(const QByteArray&, int) override {
         entered = true;
         gate.acquire();
         returned = true;
@@ -436,7 +436,7 @@ private slots:
                                                     std::make_shared<QtScheduler>(),
                                                     std::make_shared<SeededRandom>(1),
                                                     music,
-                                                    {QStringLiteral("halvoro")}});
+                                                    {QByteArrayLiteral("halvoro")}});
         root->show();
         QSignalSpy destroyed(root, &QObject::destroyed);
 

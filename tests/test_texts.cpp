@@ -79,12 +79,20 @@ private slots:
         QTest::newRow("rounded, never cut off")
             << &english_table << 3 << 6 << 0.8400000000000001 << 0.27999999999999997
             << QStringLiteral("Level 3 | Circles: 6 | Long press: 0.84s ±0.28s");
+        // Easy level 72: 0.8 + 71 x 0.02 falls just below 2.22, which cutting off would show as
+        // 2.21.
+        QTest::newRow("rounded up, never cut off")
+            << &english_table << 72 << 12 << 2.2199999999999998 << 0.06
+            << QStringLiteral("Level 72 | Circles: 12 | Long press: 2.22s ±0.06s");
         QTest::newRow("two-digit numbers in full")
             << &english_table << 30 << 12 << 1.48 << 0.06
             << QStringLiteral("Level 30 | Circles: 12 | Long press: 1.48s ±0.06s");
         QTest::newRow("no digit grouping")
             << &english_table << 12345 << 12 << 246.88 << 0.06
             << QStringLiteral("Level 12345 | Circles: 12 | Long press: 246.88s ±0.06s");
+        QTest::newRow("the largest level")
+            << &english_table << 2147483647 << 12 << 42949673.72 << 0.06
+            << QStringLiteral("Level 2147483647 | Circles: 12 | Long press: 42949673.72s ±0.06s");
     }
     void level_line_is_filled_and_rounded() {
         QFETCH(const TextTable*, table);

@@ -62,6 +62,38 @@ private slots:
         QCOMPARE(fixture.music->outputs_opened, 1);
     }
 
+    void the_window_may_be_made_smaller_and_cuts_what_it_holds_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("canvas_at"); // in the window
+        QTest::addColumn<int>("info_centre_x");
+        QTest::newRow("as it opens") << QSize(900, 720) << QPoint(50, 6) << 450;
+        QTest::newRow("a little smaller") << QSize(850, 650) << QPoint(50, 6) << 450;
+        QTest::newRow("narrower than the canvas") << QSize(600, 400) << QPoint(50, 6) << 450;
+        QTest::newRow("a sliver") << QSize(120, 80) << QPoint(50, 6) << 450;
+        QTest::newRow("larger: the top centre") << QSize(1200, 900) << QPoint(200, 6) << 600;
+    }
+    void the_window_may_be_made_smaller_and_cuts_what_it_holds() {
+        QFETCH(QSize, size);
+        QFETCH(QPoint, canvas_at);
+        QFETCH(int, info_centre_x);
+        GameFixture fixture;
+        QWidget* root = fixture.root.get();
+        // Nothing asks the window system for a least size.
+        QCOMPARE(root->minimumSize(), QSize(0, 0));
+        root->resize(size);
+        QTRY_COMPARE(root->size(), size);
+        Canvas* canvas = fixture.game->canvas();
+        QCOMPARE(canvas->size(), QSize(800, 600));
+        QCOMPARE(canvas->mapTo(root, QPoint(0, 0)), canvas_at);
+        QCOMPARE(canvas->sceneRect(), QRectF(0, 0, 800, 600));
+        QLabel* info = fixture.game->info_label();
+        QCOMPARE(info->mapTo(root, QPoint(0, 0)).y(), 612);
+        QVERIFY(qAbs(info->mapTo(root, info->rect().center()).x() - info_centre_x) <= 1);
+        // Back to its first size, everything is where it was.
+        root->resize(900, 720);
+        QTRY_COMPARE(canvas->mapTo(root, QPoint(0, 0)), QPoint(50, 6));
+    }
+
     void the_saved_value_decides_the_first_screen_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("chooser");
@@ -292,7 +324,7 @@ private slots:
                                                     time,
                                                     std::make_shared<SeededRandom>(1),
                                                     std::make_shared<RecordingMusic>(),
-                                                    {QStringLiteral("halvoro")}});
+                                                    {QByteArrayLiteral("halvoro")}});
         QSignalSpy destroyed(root, &QObject::destroyed);
         root->show();
         QVERIFY(root->close());

@@ -290,9 +290,10 @@ int Session::run(int difficulty, double seconds, int motions_per_second_, int wr
 
 int main(int argc, char* argv[]) {
     using namespace halvoro;
-    QStringList arguments;
+    // As the game's entry keeps it: bytes, taken before Qt strips its own options.
+    QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QByteArray(argv[i]);
     QApplication app(argc, argv);
 
     QCommandLineParser parser;

@@ -608,7 +608,7 @@ def main():
     program = os.path.abspath(options.program)
     for tool in ("Xvfb", "xdotool", "import"):
         if not shutil.which(tool):
-            print(f"{tool} is missing: run scripts/install-deps.sh", file=sys.stderr)
+            print(f"{tool} is missing: run scripts/install-deps.sh test", file=sys.stderr)
             return 1
     display_r, display_w = os.pipe()
     # -noreset: between two cases no client is left, and a server resetting then refuses the

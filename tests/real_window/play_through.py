@@ -210,7 +210,7 @@ def main():
     game = os.path.abspath(sys.argv[1])
     for tool in ("Xvfb", "xdotool", "import"):
         if not shutil.which(tool):
-            print(f"{tool} is missing: run scripts/install-deps.sh", file=sys.stderr)
+            print(f"{tool} is missing: run scripts/install-deps.sh test", file=sys.stderr)
             return 1
     work = tempfile.mkdtemp(prefix="halvoro-real-window-")
     display_fd_r, display_fd_w = os.pipe()
