@@ -1,4 +1,6 @@
 #include "app/canvas.h"
+#include "app/frame_pacer.h"
+#include "app/qt_seams.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPixmapItem>
@@ -143,12 +145,16 @@ private:
 
 } // namespace
 
-Canvas::Canvas(QWidget* parent) : QGraphicsView(parent) {
+Canvas::Canvas(QWidget* parent, std::shared_ptr<Clock> clock, std::shared_ptr<Scheduler> scheduler)
+    : QGraphicsView(parent) {
     auto* canvas_scene = new QGraphicsScene(0, 0, width_px, height_px, this);
     // Dots and rings come and go with every motion; a BSP index would be rebuilt constantly.
     canvas_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     canvas_scene->setBackgroundBrush(Qt::white);
     setScene(canvas_scene);
+    frame_pacer =
+        new FramePacer(window(), clock ? std::move(clock) : std::make_shared<SteadyClock>(),
+                       scheduler ? std::move(scheduler) : std::make_shared<QtScheduler>(), this);
     setFixedSize(width_px, height_px);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -156,6 +162,9 @@ Canvas::Canvas(QWidget* parent) : QGraphicsView(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
+    // The scene's white background covers every exposed pixel; the viewport's own fill beneath it
+    // would be painted over at once.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     viewport()->installEventFilter(new TouchRouter(this));
     // Keyboard players reach the embedded buttons through the view.
@@ -166,7 +175,9 @@ Canvas::~Canvas() = default;
 
 ItemId Canvas::add(QGraphicsItem* item, Kind kind, Bounds box) {
     item->setZValue(kind == Kind::button ? button_z_base + next_button_z++ : next_drawn_z++);
-    if (kind != Kind::button)
+    if (kind == Kind::button)
+        ++button_count;
+    else
         scene()->addItem(item);
     const ItemId id = next_id++;
     items.emplace(id, Entry{item, kind, box});
@@ -305,6 +316,7 @@ void Canvas::configure(ItemId id, const ItemOptions& options) {
 
 void Canvas::remove_entry(const Entry& entry) {
     if (entry.kind == Kind::button) {
+        --button_count;
         // The button may be the one whose click led here: let its handler unwind first.
         auto* proxy = static_cast<QGraphicsProxyWidget*>(entry.item);
         scene()->removeItem(proxy);
@@ -334,6 +346,8 @@ void Canvas::clear() {
 bool Canvas::over_button(QPoint pos) const {
     // Buttons lie above every drawn item, so their boxes alone decide; an exact hit test through
     // the scene would build the outline of every circle under the pointer at each motion.
+    if (button_count == 0)
+        return false;
     const QPointF at = mapToScene(pos);
     return std::any_of(items.begin(), items.end(), [at](const auto& entry) {
         return entry.second.kind == Kind::button &&
@@ -371,7 +385,10 @@ void Canvas::mouseMoveEvent(QMouseEvent* event) {
     case PressOwner::none:
         break;
     }
-    QGraphicsView::mouseMoveEvent(event); // hover feedback of the buttons
+    // Hover feedback of the buttons. Without buttons there is nothing to hover, and the scene
+    // would still look for hovered items under the pointer, shape by shape, at every motion.
+    if (button_count > 0)
+        QGraphicsView::mouseMoveEvent(event);
     if (!(event->buttons() & Qt::LeftButton) && !over_button(event->position().toPoint()))
         emit moved(canvas_point(event), false, event->timestamp());
 }
@@ -407,6 +424,12 @@ void Canvas::focusInEvent(QFocusEvent* event) {
     }
     if (target)
         target->setFocus(event->reason());
+}
+
+bool Canvas::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange)
+        frame_pacer->pace(window());
+    return QGraphicsView::event(event);
 }
 
 void Canvas::wheelEvent(QWheelEvent* event) {
