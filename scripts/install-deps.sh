@@ -30,6 +30,7 @@ packages=(
     clang-format       # the project's formatting (.clang-format)
     xvfb               # a virtual X server for the real-window runs and bench/startup.sh
     xdotool            # real pointer and key input, and waiting for a window to appear
+    libxtst-dev        # bench/feel_probe: pointer motion through XTest for the feel benchmarks
     imagemagick        # screenshots (import)
     python3            # the real-window play-through test
     dpkg-dev           # dpkg-shlibdeps: the package's library dependencies
