@@ -24,6 +24,9 @@ QImage read_background(const QString& path) {
     // picture this game reads.
     QImageReader::setAllocationLimit(background_allocation_limit_mb);
     QImageReader reader(path, "png");
+    // The picture is a PNG or nothing. Left to guess, Qt would load every image format plugin,
+    // and the JPEG library with them, to look at the file.
+    reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
 

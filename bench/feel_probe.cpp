@@ -8,8 +8,8 @@
 //       time-out
 //   feel_probe start X Y SETTLE_MS DIR -- COMMAND [ARG]...
 //       starts COMMAND in DIR and times it until the pixel at (X, Y) changes from what the screen
-//       showed before: its first painted frame. SETTLE_MS later reads its peak memory, then ends
-//       it.
+//       showed before: its first painted frame; with the CPU time it had spent by then. SETTLE_MS
+//       later reads its peak memory, then ends it.
 //   feel_probe motion RATE SECONDS X0 Y0 X1 Y1 PID...
 //       moves the pointer RATE times a second for SECONDS over the box, and gives the CPU time that
 //       each PID (the programs and the X server) spent per motion meanwhile, and their peak memory
@@ -155,9 +155,12 @@ int start_command(XScreen& screen, int argc, char** args) {
         return 1;
     const bool painted = wait_for(screen, x, y, false, before, start_patience_ms);
     const double paint_ms = ms_since(start);
+    // Read at once: what the program did to show that frame, on every thread it had.
+    const std::int64_t cpu_ns = cpu_ns_between({}, read_process(child));
     if (painted)
         std::this_thread::sleep_for(settle);
-    std::printf("paint_ms=%.2f\npeak_kb=%ld\n", paint_ms, peak_resident_kb(child));
+    std::printf("paint_ms=%.2f\ncpu_ms=%.2f\npeak_kb=%ld\n", paint_ms, cpu_ns / 1e6,
+                peak_resident_kb(child));
     end_child(child);
     return painted ? 0 : 1;
 }

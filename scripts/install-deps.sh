@@ -21,6 +21,7 @@ packages=(
     qt6-qpa-plugins    # the xcb platform for the real window, offscreen for the headless tests
     libsdl2-dev        # the audio output
     libsdl2-mixer-dev  # the looping music (MP3 through libmpg123)
+    libfontconfig-dev  # main.cpp readies fontconfig while Qt starts
     fonts-liberation2  # Liberation Sans, which fontconfig hands out for "Arial"
     fonts-wqy-microhei # the Traditional Chinese texts
     libbenchmark-dev   # bench/
