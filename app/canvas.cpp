@@ -174,13 +174,18 @@ Canvas::Canvas(QWidget* parent, std::shared_ptr<Clock> clock, std::shared_ptr<Sc
 Canvas::~Canvas() = default;
 
 ItemId Canvas::add(QGraphicsItem* item, Kind kind, Bounds box) {
+    const Entry entry{item, kind, box};
     item->setZValue(kind == Kind::button ? button_z_base + next_button_z++ : next_drawn_z++);
+    // Shaped before the scene sees them: a trail dot comes with every motion, and each change to
+    // an item in the scene is bookkept there.
+    if (kind == Kind::oval || kind == Kind::rectangle)
+        place_shape(entry);
     if (kind == Kind::button)
         ++button_count;
     else
         scene()->addItem(item);
     const ItemId id = next_id++;
-    items.emplace(id, Entry{item, kind, box});
+    items.emplace(id, entry);
     return id;
 }
 
@@ -202,9 +207,7 @@ ItemId Canvas::create_oval(Bounds box, const QString& outline, double width, con
     auto* item = new QGraphicsEllipseItem;
     item->setPen(outline_pen(outline, width));
     item->setBrush(fill_brush(fill));
-    const ItemId id = add(item, Kind::oval, box);
-    place_shape(items.at(id));
-    return id;
+    return add(item, Kind::oval, box);
 }
 
 ItemId Canvas::create_rectangle(Bounds box, const QString& outline, const QString& fill,
@@ -212,9 +215,7 @@ ItemId Canvas::create_rectangle(Bounds box, const QString& outline, const QStrin
     auto* item = new QGraphicsRectItem;
     item->setPen(outline_pen(outline, width));
     item->setBrush(fill_brush(fill));
-    const ItemId id = add(item, Kind::rectangle, box);
-    place_shape(items.at(id));
-    return id;
+    return add(item, Kind::rectangle, box);
 }
 
 ItemId Canvas::create_line(Bounds box, const QString& colour, double width) {

@@ -314,14 +314,14 @@ class Bench:
     def start(self):
         runs = 2 * self.runs - 1
         lines = [
-            f"{self.stamp()}, {runs} starts of each program in turn in each language; from the "
-            f"start of the process to its first painted frame on the screen, and its peak "
-            f"resident memory {START_PEAK_AFTER_MS} ms later (the game then shows its loading "
-            f"screen).",
+            f"{self.stamp()}, {runs} starts of each program in turn in each language: the time "
+            f"from the start of the process to its first painted frame on the screen, the CPU "
+            f"time it had spent by then (all threads), and its peak resident memory "
+            f"{START_PEAK_AFTER_MS} ms later (the game then shows its loading screen). Medians; "
+            f"each ratio is the median of the runs' own ratios.",
             "",
-            "| language | start, game | start, bare window | ratio | peak memory, game | "
-            "bare window | ratio |",
-            "|---|---|---|---|---|---|---|",
+            "| language | | the game | bare Qt window | ratio |",
+            "|---|---|---|---|---|",
         ]
         for lang in ("en", "zh"):
             folder = self.folder("start_" + lang, lang)
@@ -333,18 +333,21 @@ class Bench:
                     out = self.probe("start", *WINDOW_MARGIN, START_PEAK_AFTER_MS, folder, "--",
                                      program)
                     row[which] = float(out["paint_ms"])
+                    row[which + "_cpu"] = float(out["cpu_ms"])
                     row[which + "_peak"] = int(out["peak_kb"])
                 rows.append(row)
             print(f"start {lang}: game {[r['game'] for r in rows]}, "
                   f"bare {[r['bare'] for r in rows]}", file=sys.stderr)
-            game, bare = median([r["game"] for r in rows]), median([r["bare"] for r in rows])
-            gpeak = median([r["game_peak"] for r in rows])
-            bpeak = median([r["bare_peak"] for r in rows])
-            lines.append(
-                f"| {'English' if lang == 'en' else 'Chinese'} | {game:.0f} ms | {bare:.0f} ms | "
-                f"{median([r['game'] / r['bare'] for r in rows]):.2f} × | {gpeak / 1024:.1f} MB | "
-                f"{bpeak / 1024:.1f} MB | "
-                f"{median([r['game_peak'] / r['bare_peak'] for r in rows]):.2f} × |")
+            name = "English" if lang == "en" else "Chinese"
+            for key, what, unit, scale in (("", "start to the first frame", "ms", 1),
+                                           ("_cpu", "CPU time until then", "ms", 1),
+                                           ("_peak", "peak resident memory", "MB", 1024)):
+                game = median([r["game" + key] for r in rows]) / scale
+                bare = median([r["bare" + key] for r in rows]) / scale
+                ratio = median([r["game" + key] / r["bare" + key] for r in rows])
+                digits = 1 if unit == "MB" else 0
+                lines.append(f"| {name} | {what} | {game:.{digits}f} {unit} | "
+                             f"{bare:.{digits}f} {unit} | {ratio:.2f} × |")
         return "\n".join(lines)
 
     @staticmethod
