@@ -1,4 +1,6 @@
 #include "app/canvas.h"
+#include "app/frame_pacer.h"
+#include "app/qt_seams.h"
 #include "app/touch_router.h"
 
 #include <QGraphicsEllipseItem>
@@ -68,12 +70,16 @@ PointerKind pointer_kind(const QMouseEvent* event) {
 
 } // namespace
 
-Canvas::Canvas(QWidget* parent) : QGraphicsView(parent) {
+Canvas::Canvas(QWidget* parent, std::shared_ptr<Clock> clock, std::shared_ptr<Scheduler> scheduler)
+    : QGraphicsView(parent) {
     auto* canvas_scene = new QGraphicsScene(0, 0, width_px, height_px, this);
     // Dots and rings come and go with every motion; a BSP index would be rebuilt constantly.
     canvas_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     canvas_scene->setBackgroundBrush(Qt::white);
     setScene(canvas_scene);
+    frame_pacer =
+        new FramePacer(window(), clock ? std::move(clock) : std::make_shared<SteadyClock>(),
+                       scheduler ? std::move(scheduler) : std::make_shared<QtScheduler>(), this);
     setFixedSize(width_px, height_px);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -81,6 +87,9 @@ Canvas::Canvas(QWidget* parent) : QGraphicsView(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
+    // The scene's white background covers every exposed pixel; the viewport's own fill beneath it
+    // would be painted over at once.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     route_touch(this);
     // Keyboard players reach the embedded buttons through the view.
@@ -90,11 +99,18 @@ Canvas::Canvas(QWidget* parent) : QGraphicsView(parent) {
 Canvas::~Canvas() = default;
 
 ItemId Canvas::add(QGraphicsItem* item, Kind kind, Bounds box) {
+    const Entry entry{item, kind, box};
     item->setZValue(kind == Kind::button ? button_z_base + next_button_z++ : next_drawn_z++);
-    if (kind != Kind::button)
+    // Shaped before the scene sees them: a trail dot comes with every motion, and each change to
+    // an item in the scene is bookkept there.
+    if (kind == Kind::oval || kind == Kind::rectangle)
+        place_shape(entry);
+    if (kind == Kind::button)
+        ++button_count;
+    else
         scene()->addItem(item);
     const ItemId id = next_id++;
-    items.emplace(id, Entry{item, kind, box});
+    items.emplace(id, entry);
     return id;
 }
 
@@ -116,9 +132,7 @@ ItemId Canvas::create_oval(Bounds box, const QString& outline, double width, con
     auto* item = new QGraphicsEllipseItem;
     item->setPen(outline_pen(outline, width));
     item->setBrush(fill_brush(fill));
-    const ItemId id = add(item, Kind::oval, box);
-    place_shape(items.at(id));
-    return id;
+    return add(item, Kind::oval, box);
 }
 
 ItemId Canvas::create_rectangle(Bounds box, const QString& outline, const QString& fill,
@@ -126,9 +140,7 @@ ItemId Canvas::create_rectangle(Bounds box, const QString& outline, const QStrin
     auto* item = new QGraphicsRectItem;
     item->setPen(outline_pen(outline, width));
     item->setBrush(fill_brush(fill));
-    const ItemId id = add(item, Kind::rectangle, box);
-    place_shape(items.at(id));
-    return id;
+    return add(item, Kind::rectangle, box);
 }
 
 ItemId Canvas::create_line(Bounds box, const QString& colour, double width) {
@@ -230,6 +242,7 @@ void Canvas::configure(ItemId id, const ItemOptions& options) {
 
 void Canvas::remove_entry(const Entry& entry) {
     if (entry.kind == Kind::button) {
+        --button_count;
         // The button may be the one whose click led here: let its handler unwind first.
         auto* proxy = static_cast<QGraphicsProxyWidget*>(entry.item);
         scene()->removeItem(proxy);
@@ -259,6 +272,8 @@ void Canvas::clear() {
 bool Canvas::over_button(QPoint pos) const {
     // Buttons lie above every drawn item, so their boxes alone decide; an exact hit test through
     // the scene would build the outline of every circle under the pointer at each motion.
+    if (button_count == 0)
+        return false;
     const QPointF at = mapToScene(pos);
     return std::any_of(items.begin(), items.end(), [at](const auto& entry) {
         return entry.second.kind == Kind::button &&
@@ -314,7 +329,10 @@ void Canvas::mouseMoveEvent(QMouseEvent* event) {
     case PressOwner::none:
         break;
     }
-    QGraphicsView::mouseMoveEvent(event); // hover feedback of the buttons
+    // Hover feedback of the buttons. Without buttons there is nothing to hover, and the scene
+    // would still look for hovered items under the pointer, shape by shape, at every motion.
+    if (button_count > 0)
+        QGraphicsView::mouseMoveEvent(event);
     if (!(event->buttons() & Qt::LeftButton) && !over_button(event->position().toPoint()))
         emit moved(canvas_point(event), false, event->timestamp());
 }
@@ -350,6 +368,12 @@ void Canvas::focusInEvent(QFocusEvent* event) {
     }
     if (target)
         target->setFocus(event->reason());
+}
+
+bool Canvas::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange)
+        frame_pacer->pace(window());
+    return QGraphicsView::event(event);
 }
 
 void Canvas::wheelEvent(QWheelEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/seams.h"
 #include "rules/judgment.h"
 
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -16,6 +18,8 @@ class QGraphicsItem;
 class QPushButton;
 
 namespace halvoro {
+
+class FramePacer;
 
 using ItemId = int;
 
@@ -43,6 +47,9 @@ struct ItemOptions {
 //
 // Colours are "#rgb", "#rrggbb" or the web names "white", "black", "green", "red"; the empty
 // colour means none.
+//
+// Every change is made to the items at once; the window shows them at most once per display frame
+// (see FramePacer).
 class Canvas final : public QGraphicsView {
     Q_OBJECT
 
@@ -50,7 +57,9 @@ public:
     static constexpr int width_px = 800;
     static constexpr int height_px = 600;
 
-    explicit Canvas(QWidget* parent = nullptr);
+    // The clock and scheduler pace the paints; without them, the steady clock and Qt's timers.
+    explicit Canvas(QWidget* parent = nullptr, std::shared_ptr<Clock> clock = nullptr,
+                    std::shared_ptr<Scheduler> scheduler = nullptr);
     ~Canvas() override;
 
     // An oval or rectangle drawn inside its box, its outline `width` pixels wide.
@@ -81,6 +90,7 @@ public:
 
     int item_count() const { return static_cast<int>(items.size()); }
     bool exists(ItemId id) const { return items.contains(id); }
+    const FramePacer& pacer() const { return *frame_pacer; }
 
 signals:
     // Canvas pixels; a drag that began on the canvas reports positions outside it too.
@@ -90,6 +100,7 @@ signals:
     void moved(QPoint pos, bool left_held, quint64 timestamp_ms);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -115,10 +126,12 @@ private:
     enum class PressOwner { none, canvas, button };
     PressOwner press_owner = PressOwner::none;
 
+    FramePacer* frame_pacer = nullptr;
     std::unordered_map<ItemId, Entry> items;
     ItemId next_id = 1;
     qreal next_drawn_z = 0;
     qreal next_button_z = 0;
+    int button_count = 0;
 };
 
 } // namespace halvoro

@@ -29,6 +29,7 @@ play_packages=(
     libsdl2-dev        # the audio output
     libsdl2-mixer-dev  # the looping music (MP3 through libmpg123)
     libpng-dev         # the loading screen's picture, read row by row
+    libfontconfig-dev  # main.cpp readies fontconfig while Qt starts
     fonts-liberation2  # Liberation Sans, which fontconfig hands out for "Arial"
     fonts-wqy-microhei # the Traditional Chinese texts
     libqt6sql6-sqlite  # the QSQLITE driver: the practice record (record/)
@@ -44,6 +45,7 @@ test_packages=(
     clang-format       # the project's formatting (.clang-format)
     xvfb               # a virtual X server for the real-window runs and bench/startup.sh
     xdotool            # real pointer and key input, and waiting for a window to appear
+    libxtst-dev        # bench/feel_probe: pointer motion through XTest for the feel benchmarks
     imagemagick        # screenshots (import)
     python3            # the real-window tests
     dpkg-dev           # dpkg-shlibdeps: the package's library dependencies

@@ -20,13 +20,20 @@ namespace halvoro {
 // Records what the game asked of the audio library instead of playing anything.
 class RecordingMusic final : public Music {
 public:
-    void open_output() override { ++outputs_opened; }
+    void open_output() override {
+        ++outputs_opened;
+        steps << QStringLiteral("open_output");
+    }
     std::optional<std::string> play_looping(const QByteArray& path, int volume) override {
         played.append(QFile::decodeName(path));
         last_volume = volume;
+        steps << QStringLiteral("play_looping");
         return failure;
     }
+    void resume() override { steps << QStringLiteral("resume"); }
+    void close_output() override { steps << QStringLiteral("close_output"); }
 
+    QStringList steps; // every call, in order
     int outputs_opened = 0;
     QStringList played;
     int last_volume = 0;

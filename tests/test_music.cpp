@@ -3,8 +3,11 @@
 // no audio device at all still goes on.
 #include "app/music.h"
 
+#include "game_fixture.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -83,8 +86,40 @@ public:
         ++attempts;
         return "the decoder gave up";
     }
+    void resume() override {}
+    void close_output() override {}
     int attempts = 0;
 };
+
+// The device the output opened, found as the game finds it; 0 when none is open.
+SDL_AudioDeviceID open_device() {
+    constexpr SDL_AudioDeviceID most_device_ids = 16;
+    for (SDL_AudioDeviceID id = 1; id <= most_device_ids; ++id) {
+        if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED)
+            return id;
+    }
+    return 0;
+}
+
+// SDL's audio threads in this process: the one that feeds the device, and any device watcher.
+int audio_threads() {
+    int found = 0;
+    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile comm(tasks.next() + QStringLiteral("/comm"));
+        // A file of /proc tells no size, so it is read by lines.
+        if (comm.open(QIODevice::ReadOnly) && comm.readLine().startsWith("SDL"))
+            ++found;
+    }
+    return found;
+}
+
+bool output_open() {
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
+}
 
 int play_once(const char* path) {
     const std::shared_ptr<Music> music = make_sdl_music();
@@ -102,15 +137,77 @@ private slots:
     void initTestCase() {
         // Whatever the machine has, these cases play into nothing.
         qputenv("SDL_AUDIODRIVER", "dummy");
-        music = make_sdl_music();
-        music->open_output();
-        int frequency = 0;
-        Uint16 format = 0;
-        int channels = 0;
-        QVERIFY2(Mix_QuerySpec(&frequency, &format, &channels) != 0, Mix_GetError());
     }
 
-    void cleanup() { SDL_ClearError(); }
+    // Each case opens the output as the game does at start, and closes what it left open.
+    void init() {
+        music = make_sdl_music();
+        music->open_output();
+        QVERIFY2(output_open(), Mix_GetError());
+    }
+    void cleanup() {
+        music->close_output();
+        SDL_ClearError();
+    }
+
+    void the_output_opens_paused() {
+        const SDL_AudioDeviceID device = open_device();
+        QVERIFY(device != 0);
+        QCOMPARE(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PAUSED);
+    }
+
+    void with_nothing_to_play_the_output_closes_and_its_threads_end_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("no file") << "none" << 0;
+        QTest::newRow("a file that is not audio") << "text" << 1;
+    }
+    void with_nothing_to_play_the_output_closes_and_its_threads_end() {
+        QFETCH(QString, kind);
+        QFETCH(int, lines);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bgm.mp3"));
+        if (kind == u"text")
+            QVERIFY(write_file(path, "these are words, not music\n"));
+        // The paused output keeps its thread with the dummy driver; it names itself once it runs.
+        QTRY_VERIFY(audio_threads() > 0);
+        StdoutCapture output;
+        play_bgm(*music, QFile::encodeName(path));
+        QCOMPARE(output.text().count('\n'), lines);
+        QVERIFY(!output_open());
+        QCOMPARE(open_device(), SDL_AudioDeviceID(0));
+        QCOMPARE(audio_threads(), 0);
+    }
+
+    void play_bgm_lets_the_output_play_only_music_that_started_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("failure"); // the error text, or none when empty
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("lines");
+        const QStringList play{QStringLiteral("play_looping"), QStringLiteral("resume")};
+        const QStringList fail{QStringLiteral("play_looping"), QStringLiteral("close_output")};
+        const QStringList none{QStringLiteral("close_output")};
+        QTest::newRow("music that plays") << game_music << QString() << play << 0;
+        QTest::newRow("music that fails")
+            << game_music << QStringLiteral("no decoder") << fail << 1;
+        QTest::newRow("no music file")
+            << QStringLiteral("/nonexistent/bgm.mp3") << QString() << none << 0;
+        QTest::newRow("a directory")
+            << QStringLiteral(HALVORO_SOURCE_DIR "/assets") << QString() << none << 0;
+    }
+    void play_bgm_lets_the_output_play_only_music_that_started() {
+        QFETCH(QString, file);
+        QFETCH(QString, failure);
+        QFETCH(QStringList, steps);
+        QFETCH(int, lines);
+        RecordingMusic recording;
+        if (!failure.isEmpty())
+            recording.failure = failure.toStdString();
+        StdoutCapture output;
+        play_bgm(recording, QFile::encodeName(file));
+        QCOMPARE(recording.steps, steps);
+        QCOMPARE(output.text().count('\n'), lines);
+    }
 
     void a_file_that_is_not_audio_writes_one_failure_line_data() {
         QTest::addColumn<QByteArray>("bytes");
@@ -202,11 +299,14 @@ private slots:
     // Last, as in the game: the music then plays on to the end of the process, and SDL_mixer
     // keeps hold of it.
     void the_games_music_loops_at_half_volume_with_nothing_written() {
+        const SDL_AudioDeviceID device = open_device();
+        QCOMPARE(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PAUSED);
         StdoutCapture output;
         play_bgm(*music, QFile::encodeName(game_music));
         QCOMPARE(output.text(), QByteArray());
         QCOMPARE(Mix_PlayingMusic(), 1);
         QCOMPARE(Mix_VolumeMusic(-1), 64);
+        QCOMPARE(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PLAYING);
     }
 
 private:

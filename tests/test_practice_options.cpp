@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,24 +35,26 @@ Judgment judged(Micros hold, Action action) {
 class TestPracticeOptions : public QObject {
     Q_OBJECT
 
-    QTemporaryDir config_home;
+    // A new folder for every case: QSettings keeps what it read of a file and trusts its size and
+    // modification time, which two cases written within a second can share.
+    std::unique_ptr<QTemporaryDir> config_home;
 
     QString conf_path() const {
-        return config_home.filePath(QStringLiteral("halvoro/halvoro.conf"));
+        return config_home->filePath(QStringLiteral("halvoro/halvoro.conf"));
     }
     void write_conf(const QByteArray& bytes) {
-        QDir().mkpath(config_home.filePath(QStringLiteral("halvoro")));
+        QDir().mkpath(config_home->filePath(QStringLiteral("halvoro")));
         QFile file(conf_path());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(bytes), bytes.size());
     }
 
 private slots:
-    void initTestCase() {
-        // QSettings' user scope follows XDG_CONFIG_HOME: the player's own file is never touched.
-        qputenv("XDG_CONFIG_HOME", config_home.path().toLocal8Bit());
+    void init() {
+        // The settings' place follows XDG_CONFIG_HOME: the player's own file is never touched.
+        config_home = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", config_home->path().toLocal8Bit());
     }
-    void cleanup() { QFile::remove(conf_path()); }
 
     void the_file_decides_each_option_alone_data() {
         QTest::addColumn<QByteArray>("file"); // a null array: no file at all

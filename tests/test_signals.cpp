@@ -321,6 +321,8 @@ public:
         returned = true;
         return std::nullopt;
     }
+    void resume() override {}
+    void close_output() override {}
 
     std::atomic<bool> entered = false;
     QSemaphore gate;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/seams.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace halvoro {
+
+// Paints a window at most once per frame of the screen it is on. A pointer reports up to a
+// thousand motions a second and each one changes the canvas; a display shows 60 to 240 frames, so
+// painting every change is work nobody sees.
+//
+// Qt gathers what changed in the window and asks for one paint of it all (an update request); a
+// request that comes less than a frame after the last paint is held back, and one single-shot call,
+// armed only while a request is held, makes the paint when the frame is over. The first change
+// after a quiet spell is painted at once; nothing runs while nothing changes.
+class FramePacer final : public QObject {
+public:
+    // Used where the screen does not say how often it refreshes.
+    static constexpr double fallback_refresh_hz = 60;
+
+    // Paces `window`'s paints; `window` is a top-level widget.
+    FramePacer(QWidget* window, std::shared_ptr<Clock> clock, std::shared_ptr<Scheduler> scheduler,
+               QObject* parent = nullptr);
+    ~FramePacer() override;
+
+    // Moves the pacing to another window (the paced widget was given a new parent).
+    void pace(QWidget* window);
+    // The shortest time between two paints: one frame of the window's screen, rounded up.
+    int frame_ms() const;
+    // Whether a paint is being held until the frame is over.
+    bool paint_held() const { return held.has_value(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void release();
+
+    QPointer<QWidget> window;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Scheduler> scheduler;
+    std::optional<Scheduler::Handle> held;
+    std::optional<double> last_paint_s;
+    bool releasing = false;
+};
+
+} // namespace halvoro
