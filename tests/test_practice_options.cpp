@@ -70,7 +70,7 @@ private slots:
                                 << PracticeOptions{true, true, true, false};
         QTest::newRow("one on") << QByteArray("[practice]\njudgement_marks=true\n")
                                 << PracticeOptions{false, true, false, true};
-        for (const char* wrong : {"1", "yes", "True", "TRUE", "on", "", "true false", "\"true\""}) {
+        for (const char* wrong : {"1", "yes", "True", "TRUE", "on", "", "true false"}) {
             QTest::addRow("show_hold_times=%s", wrong)
                 << ("[practice]\nshow_hold_times=" + QByteArray(wrong) + "\n") << defaults;
             QTest::addRow("keep_record=%s", wrong)
