@@ -17,8 +17,10 @@ packages=(
     pkg-config         # finds SDL2 and SDL2_mixer
     qt6-base-dev       # Qt 6.4 Core, Gui, Widgets, Sql and Test (the window, canvas, timers, JSON)
     qt6-base-private-dev # qpa/qwindowsysteminterface.h: the tests' key and touch input
-    libqt6sql6-sqlite  # the QSQLITE driver: the practice record (record/)
+    libqt6sql6-sqlite  # the QSQLITE driver: the practice record (record/), the progress window
     qt6-qpa-plugins    # the xcb platform for the real window, offscreen for the headless tests
+    qt6-charts-dev     # Qt Charts: the progress window's charts
+    libqt6opengl6-dev  # Qt6OpenGL's CMake files, which Qt6Charts' need and qt6-charts-dev omits
     libsdl2-dev        # the audio output
     libsdl2-mixer-dev  # the looping music (MP3 through libmpg123)
     fonts-liberation2  # Liberation Sans, which fontconfig hands out for "Arial"
