@@ -21,6 +21,7 @@ packages=(
     qt6-qpa-plugins    # the xcb platform for the real window, offscreen for the headless tests
     qt6-charts-dev     # Qt Charts: the progress window's charts
     libqt6opengl6-dev  # Qt6OpenGL's CMake files, which Qt6Charts' need and qt6-charts-dev omits
+    libsqlite3-dev     # SQLite's own interface: the progress window's fast CSV export
     libsdl2-dev        # the audio output
     libsdl2-mixer-dev  # the looping music (MP3 through libmpg123)
     fonts-liberation2  # Liberation Sans, which fontconfig hands out for "Arial"

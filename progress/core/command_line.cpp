@@ -6,11 +6,6 @@
 #include "progress/core/record_file.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
-#include <memory>
 
 namespace halvoro::progress {
 
@@ -27,35 +22,6 @@ void say_line(QIODevice& device, const QString& line) {
     say(device, line + u'\n');
 }
 
-// Where the CSV goes. A file is written beside itself and renamed into place once complete; a
-// device or a pipe given by name (/dev/stdout, a FIFO) is written directly, since renaming over
-// it would replace it.
-class CsvTarget {
-public:
-    explicit CsvTarget(const QString& path) {
-        const QFileInfo info(path);
-        if (info.exists() && !info.isFile() && !info.isDir())
-            device = std::make_unique<QFile>(path);
-        else
-            device = std::make_unique<QSaveFile>(path);
-    }
-    bool open() { return device->open(QIODevice::WriteOnly | QIODevice::Truncate); }
-    bool commit() {
-        if (auto* save = dynamic_cast<QSaveFile*>(device.get()))
-            return save->commit();
-        device->close();
-        return true;
-    }
-    void abandon() {
-        if (auto* save = dynamic_cast<QSaveFile*>(device.get()))
-            save->cancelWriting();
-    }
-    QIODevice& io() { return *device; }
-
-private:
-    std::unique_ptr<QFileDevice> device;
-};
-
 int write_record(const Command& command, const QString& record_path, const ProgressTexts& texts,
                  QIODevice& out, QIODevice& err) {
     const QString shown_target = QDir::toNativeSeparators(command.csv_target);
@@ -67,46 +33,32 @@ int write_record(const Command& command, const QString& record_path, const Progr
         return exit_failure;
     }
 
-    std::unique_ptr<CsvTarget> file;
-    if (command.csv_target != standard_output_name) {
-        file = std::make_unique<CsvTarget>(command.csv_target);
-        if (!file->open()) {
-            say_line(err,
-                     texts[Text::cli_cannot_write].arg(shown_target, file->io().errorString()));
-            return exit_failure;
-        }
-    }
-    QIODevice& sink = file ? file->io() : out;
-
+    const QSqlDatabase db = missing ? QSqlDatabase() : record.database();
+    const QSqlDatabase* source = missing ? nullptr : &db;
     CsvResult result;
-    if (missing) {
-        const QByteArray header = csv_header();
-        if (sink.write(header) != header.size()) {
+    if (command.csv_target == standard_output_name) {
+        if (source != nullptr) {
+            result = write_csv(db, out);
+        } else if (const QByteArray header = csv_header(); out.write(header) != header.size()) {
             result.failure = CsvResult::Failure::writing;
-            result.error = sink.errorString();
+            result.error = out.errorString();
         }
     } else {
-        result = write_csv(record.database(), sink);
+        result = save_csv(source, command.csv_target);
     }
 
-    if (result.failure == CsvResult::Failure::reading) {
-        if (file)
-            file->abandon();
+    switch (result.failure) {
+    case CsvResult::Failure::none:
+        return exit_success;
+    case CsvResult::Failure::reading:
         say_line(err, texts[Text::cli_record_problem].arg(texts[Text::problem_read_failed].arg(
                           QDir::toNativeSeparators(record_path), result.error)));
         return exit_failure;
-    }
-    if (result.failure == CsvResult::Failure::writing || (file && !file->commit())) {
-        const QString words = result.ok() ? file->io().errorString() : result.error;
-        if (file)
-            file->abandon();
-        say_line(err, texts[Text::cli_cannot_write].arg(command.csv_target == standard_output_name
-                                                            ? QStringLiteral("-")
-                                                            : shown_target,
-                                                        words));
+    case CsvResult::Failure::writing:
+        say_line(err, texts[Text::cli_cannot_write].arg(shown_target, result.error));
         return exit_failure;
     }
-    return exit_success;
+    return exit_failure;
 }
 
 } // namespace

@@ -39,4 +39,10 @@ CsvResult write_csv(const QSqlDatabase& db, QIODevice& out);
 // Only the header: the whole of an empty record.
 QByteArray csv_header();
 
+// Writes the CSV of the record on `db` (nullptr: no record yet, so the header alone) to the file
+// at `path`: beside it first and renamed into place once whole, so a failed export leaves an
+// existing file as it was. A device or a pipe given by name (/dev/stdout, a FIFO) is written
+// directly, since renaming over it would replace it.
+CsvResult save_csv(const QSqlDatabase* db, const QString& path);
+
 } // namespace halvoro::progress

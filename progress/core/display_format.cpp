@@ -44,7 +44,12 @@ QString Formatter::ms(std::optional<double> value) const {
 QString Formatter::date_time(const QDateTime& utc, const QString& fallback) const {
     if (!utc.isValid())
         return fallback;
-    return numbers.toString(utc.toTimeZone(local_zone), QLocale::ShortFormat);
+    // The locale's short date, and hours and minutes: a session's second is of no interest.
+    const QDateTime local = utc.toTimeZone(local_zone);
+    QString time_format = numbers.timeFormat(QLocale::ShortFormat);
+    time_format.remove(QStringLiteral(":ss"));
+    return numbers.toString(local.date(), QLocale::ShortFormat) + u' ' +
+           numbers.toString(local.time(), time_format);
 }
 
 QString Formatter::difficulty(const QString& name) const {

@@ -25,8 +25,8 @@ public:
     QString signed_ms(std::optional<double> value) const;
     // Whole milliseconds.
     QString ms(std::optional<double> value) const;
-    // A UTC time in the local zone, the locale's short date and time; the record's own text
-    // when it is not a time.
+    // A UTC time in the local zone, the locale's short date and short time; the record's own
+    // text when it is not a time.
     QString date_time(const QDateTime& utc, const QString& fallback) const;
     // The record's difficulty name in the player's language; an unknown name as it is.
     QString difficulty(const QString& name) const;

@@ -71,6 +71,7 @@ enum class Text : std::size_t {
     record_summary,
     export_title,
     export_filter,
+    exporting,
     export_done,
     export_failed,
     settings_title,
@@ -104,7 +105,7 @@ enum class Text : std::size_t {
     cli_cannot_write,
     cli_record_problem,
 };
-inline constexpr std::size_t text_count = 90;
+inline constexpr std::size_t text_count = 91;
 
 // One language's texts, UTF-8, indexed by Text.
 struct ProgressTexts {

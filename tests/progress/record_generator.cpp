@@ -30,7 +30,9 @@ constexpr int min_tolerance_ms = 60;
 constexpr int max_circles = 12;
 
 constexpr std::array<const char*, 3> pointers{"mouse", "touch", "pen"};
-constexpr double mixed_pointer_share = 0.2;
+// Most sessions are played with one pointer, some with whatever is at hand.
+constexpr double mixed_session_share = 0.3;
+constexpr std::array<double, 3> pointer_weights{0.5, 0.3, 0.2};
 
 constexpr qint64 first_session_ms = 1735722000000; // 2025-01-01T09:00:00Z
 constexpr qint64 mean_session_gap_ms = 4 * 3600 * 1000;
@@ -38,10 +40,10 @@ constexpr int pause_between_levels_ms = 800;
 
 // Short holds aim at half the threshold, long ones a third past it; the scatter shrinks from the
 // first session to the last as the player improves.
-constexpr double short_aim = 0.5;
-constexpr double long_aim = 1.35;
-constexpr double first_scatter_ms = 260;
-constexpr double last_scatter_ms = 110;
+constexpr double short_aim = 0.66;
+constexpr double long_aim = 1.28;
+constexpr double first_scatter_ms = 300;
+constexpr double last_scatter_ms = 160;
 constexpr double first_reaction_ms = 1200;
 constexpr double last_reaction_ms = 700;
 constexpr double reaction_scatter_ms = 250;
@@ -63,6 +65,7 @@ void generate_record(const QString& path, int sessions, qint64 presses, std::uin
     std::uniform_real_distribution<double> unit(0, 1);
     std::normal_distribution<double> standard(0, 1);
     std::exponential_distribution<double> stray(1 / stray_mean_px);
+    std::discrete_distribution<int> pointer_choice(pointer_weights.begin(), pointer_weights.end());
     const auto pick = [&random](int count) {
         return std::uniform_int_distribution<int>(0, count - 1)(random);
     };
@@ -78,7 +81,8 @@ void generate_record(const QString& path, int sessions, qint64 presses, std::uin
         const double reaction_ms =
             first_reaction_ms + (last_reaction_ms - first_reaction_ms) * progress;
         const Difficulty& difficulty = difficulties[std::size_t(pick(3))];
-        const int main_pointer = pick(3);
+        const int main_pointer = pointer_choice(random);
+        const bool mixed = unit(random) < mixed_session_share;
         const qint64 count = presses / sessions + (s < presses % sessions ? 1 : 0);
 
         SessionRow session;
@@ -108,7 +112,7 @@ void generate_record(const QString& path, int sessions, qint64 presses, std::uin
             press.hold_ms =
                 std::max(int(std::lround(aim + scatter_ms * standard(random))), shortest_hold_ms);
             press.judged_right = is_long == (press.hold_ms >= press.threshold_ms);
-            const int pointer = unit(random) < mixed_pointer_share ? pick(3) : main_pointer;
+            const int pointer = mixed ? pointer_choice(random) : main_pointer;
             press.pointer = QLatin1StringView(pointers[std::size_t(pointer)]);
             press.press_dx_px = pick(2 * circle_radius_px) - circle_radius_px;
             press.press_dy_px = pick(2 * circle_radius_px) - circle_radius_px;
