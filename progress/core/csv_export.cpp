@@ -86,7 +86,8 @@ bool write_all(QIODevice& out, const std::string& bytes) {
 
 void fail(CsvResult& result, CsvResult::Failure failure, const QString& words) {
     result.failure = failure;
-    result.error = words.isEmpty() ? QStringLiteral("unknown error") : words;
+    // SQLite's words for a failure without any.
+    result.error = words.isEmpty() ? QString::fromUtf8(sqlite3_errstr(SQLITE_ERROR)) : words;
 }
 
 // The connection's own SQLite handle: a million rows go through SQLite's interface directly,
@@ -152,7 +153,7 @@ CsvResult write_csv(const QSqlDatabase& db, QIODevice& out) {
     CsvResult result;
     sqlite3* handle = sqlite_handle(db);
     if (handle == nullptr) {
-        fail(result, CsvResult::Failure::reading, QStringLiteral("not an open SQLite connection"));
+        fail(result, CsvResult::Failure::reading, QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE)));
         return result;
     }
     sqlite3_stmt* prepared = nullptr;

@@ -94,6 +94,8 @@ QString problem_message(const RecordStatus& status, const QString& path,
     case RecordProblem::none:
     case RecordProblem::missing:
         return {};
+    case RecordProblem::not_a_file:
+        return texts[Text::problem_not_file].arg(shown);
     case RecordProblem::unreadable:
         return texts[Text::problem_unreadable].arg(shown, status.detail);
     case RecordProblem::damaged:

@@ -44,17 +44,6 @@ private:
     QString name;
 };
 
-QString problem_words(const RecordStatus& status) {
-    switch (status.problem) {
-    case RecordProblem::newer_version:
-        return QStringLiteral("the record was written by a newer version (%1)").arg(status.version);
-    case RecordProblem::not_a_record:
-        return QStringLiteral("the file is not a practice record");
-    default:
-        return status.detail;
-    }
-}
-
 } // namespace
 
 EraseResult erase_all_records(const QString& path, int busy_timeout_ms) {
@@ -66,7 +55,7 @@ EraseResult erase_all_records(const QString& path, int busy_timeout_ms) {
         if (check.status().problem == RecordProblem::missing)
             return result;
         if (!check.usable()) {
-            result.error = problem_words(check.status());
+            result.record = check.status();
             return result;
         }
     }

@@ -17,7 +17,8 @@ QString default_record_path();
 enum class RecordProblem {
     none,
     missing,       // no file yet, or an empty database the game has not written to yet
-    unreadable,    // it could not be opened (a directory, no permission)
+    not_a_file,    // a directory, a device
+    unreadable,    // it could not be opened (no permission)
     damaged,       // not a database, or a database cut short or garbled
     newer_version, // a later layout than record_version
     not_a_record,  // a database, but without the game's tables

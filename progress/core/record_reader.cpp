@@ -114,13 +114,17 @@ void RecordReader::erase_all() {
 void RecordReader::save_csv_to(const QString& target) {
     ReaderThread* state = worker.get();
     QMetaObject::invokeMethod(&state->context, [this, state, target] {
+        // The record as it is now: the game may have played on since the list was read.
+        state->open(record_path);
         CsvResult result;
-        if (state->connection && state->connection->usable()) {
+        if (state->connection->usable()) {
             const QSqlDatabase db = state->connection->database();
             result = save_csv(&db, target);
         } else {
             result.failure = CsvResult::Failure::reading;
-            result.error = QStringLiteral("the record is not open");
+            result.error = state->connection->status().detail;
+            if (result.error.isEmpty())
+                result.error = QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN));
         }
         QMetaObject::invokeMethod(this, [this, target, result] { emit csv_saved(target, result); });
     });

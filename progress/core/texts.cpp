@@ -65,6 +65,7 @@ const ProgressTexts english_texts{{
     "The practice record %1 was written by a newer version of Halvoro (record version %2; this "
     "program reads version %3).",
     "%1 is a database, but not a Halvoro practice record.",
+    "The practice record %1 is not a file.",
     "The practice record %1 cannot be opened (%2).",
     "Reading the practice record %1 failed (%2).",
     "The file has been left exactly as it was.",
@@ -170,6 +171,7 @@ const ProgressTexts chinese_texts{{
     "無法讀取練習紀錄 %1：檔案已損壞或不是資料庫（%2）。",
     "練習紀錄 %1 由較新版本的 Halvoro 寫入（紀錄版本 %2；本程式讀取版本 %3）。",
     "%1 是資料庫，但不是 Halvoro 練習紀錄。",
+    "練習紀錄 %1 不是檔案。",
     "無法開啟練習紀錄 %1（%2）。",
     "讀取練習紀錄 %1 失敗（%2）。",
     "檔案保持原狀，未作任何更改。",

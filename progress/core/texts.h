@@ -65,6 +65,7 @@ enum class Text : std::size_t {
     problem_damaged,
     problem_newer,
     problem_not_record,
+    problem_not_file,
     problem_unreadable,
     problem_read_failed,
     problem_untouched,
@@ -105,7 +106,7 @@ enum class Text : std::size_t {
     cli_cannot_write,
     cli_record_problem,
 };
-inline constexpr std::size_t text_count = 91;
+inline constexpr std::size_t text_count = 92;
 
 // One language's texts, UTF-8, indexed by Text.
 struct ProgressTexts {

@@ -115,13 +115,18 @@ void ProgressWindow::on_csv_saved(const QString& target, const CsvResult& result
 }
 
 void ProgressWindow::on_erased(const EraseResult& result) {
+    const QString why = result.record.problem != RecordProblem::none
+                            ? problem_message(result.record, record_path, texts)
+                            : result.error;
+    const QString outcome =
+        result.ok() ? texts[Text::delete_done] : texts[Text::delete_failed].arg(why);
     if (settings)
-        settings->erase_finished(result);
+        settings->erase_finished(outcome);
     if (result.ok()) {
         chosen_ids.clear();
-        status->setText(texts[Text::delete_done]);
+        status->setText(outcome);
     } else {
-        tell_failure(texts[Text::delete_failed].arg(result.error));
+        tell_failure(outcome);
     }
     emit erase_finished(result.ok());
 }

@@ -89,10 +89,9 @@ void SettingsDialog::ask_and_erase() {
         erase();
 }
 
-void SettingsDialog::erase_finished(const EraseResult& result) {
+void SettingsDialog::erase_finished(const QString& outcome) {
     delete_all->setEnabled(true);
-    outcome_label->setText(result.ok() ? texts[Text::delete_done]
-                                       : texts[Text::delete_failed].arg(result.error));
+    outcome_label->setText(outcome);
 }
 
 QString SettingsDialog::outcome() const {

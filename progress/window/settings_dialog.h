@@ -1,7 +1,6 @@
 #pragma once
 
 #include "progress/core/practice_settings.h"
-#include "progress/core/record_eraser.h"
 #include "progress/core/texts.h"
 
 #include <QDialog>
@@ -25,7 +24,8 @@ public:
     // Starts the delete; the window answers with erase_finished.
     std::function<void()> erase;
 
-    void erase_finished(const EraseResult& result);
+    // Shows how the delete went, in the window's words.
+    void erase_finished(const QString& outcome);
     // What the boxes say now.
     PracticeSettings chosen() const;
     // The outcome of the last save or delete, as the dialog shows it.

@@ -1,10 +1,11 @@
-// The queries behind the session list and every chart, on a record small enough to add up by
-// hand: four sessions, seven presses.
+// The queries behind the session list and every chart, on the small record (small_record.h),
+// added up by hand.
 #include "progress/core/queries.h"
 #include "progress/core/record_file.h"
 #include "progress/core/rollups.h"
 
 #include "record_fixture.h"
+#include "small_record.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,55 +20,6 @@ Q_DECLARE_METATYPE(Tally)
 Q_DECLARE_METATYPE(std::vector<qint64>)
 
 namespace {
-
-// The presses, by session (hold - threshold in brackets):
-//   1 normal, 2026-03-01 09:00Z, threshold 850, tolerance 200:
-//     a short mouse 595 (-255) right, reaction 400    b short mouse 900 (+50) wrong, 600
-//     c long  mouse 1000 (+150) right, 500             d long  touch 800 (-50) wrong, 700
-//   2 hard, 2026-03-01 22:30Z, threshold 900, tolerance 100:
-//     e short pen 700 (-200) right, 300                f long  pen 1000 (+100) right, 500
-//   3 easy, 2026-03-02 23:30Z: no presses
-//   4 easy, 2026-03-03 08:00Z, threshold 800, tolerance 300:
-//     g short touch 800 (0) wrong: a hold of the threshold is long, 1000
-void write_small_record(const QString& path) {
-    FixtureRecord record(path);
-    const qint64 player = record.add_player(QStringLiteral("Ana"), "2026-03-01T08:59:00.000Z");
-    const auto session = [&](const char* started, const char* difficulty, int levels) {
-        SessionRow row;
-        row.player_id = player;
-        row.started_utc = QLatin1StringView(started);
-        row.difficulty = QLatin1StringView(difficulty);
-        row.levels_completed = levels;
-        return record.add_session(row);
-    };
-    const auto press = [&](qint64 session_id, const char* label, const char* pointer, int threshold,
-                           int tolerance, int hold, bool right, int reaction) {
-        PressRow row;
-        row.session_id = session_id;
-        row.pressed_utc = QStringLiteral("2026-03-01T09:00:01.000Z");
-        row.label = QLatin1StringView(label);
-        row.pointer = QLatin1StringView(pointer);
-        row.threshold_ms = threshold;
-        row.tolerance_ms = tolerance;
-        row.hold_ms = hold;
-        row.judged_right = right;
-        row.reaction_ms = reaction;
-        record.add_press(row);
-    };
-    const qint64 first = session("2026-03-01T09:00:00.000Z", "normal", 1);
-    press(first, "short", "mouse", 850, 200, 595, true, 400);
-    press(first, "short", "mouse", 850, 200, 900, false, 600);
-    press(first, "long", "mouse", 850, 200, 1000, true, 500);
-    press(first, "long", "touch", 850, 200, 800, false, 700);
-    const qint64 second = session("2026-03-01T22:30:00.000Z", "hard", 2);
-    press(second, "short", "pen", 900, 100, 700, true, 300);
-    press(second, "long", "pen", 900, 100, 1000, true, 500);
-    session("2026-03-02T23:30:00.000Z", "easy", 0);
-    const qint64 fourth = session("2026-03-03T08:00:00.000Z", "easy", 0);
-    press(fourth, "short", "touch", 800, 300, 800, false, 1000);
-    // A press whose session is not listed: no session's figures include it.
-    press(77, "short", "mouse", 850, 200, 100, true, 100);
-}
 
 // presses, right, sum of errors, sum of squared errors, sum of reactions
 Tally tally(qint64 presses, qint64 right, qint64 errors, qint64 squares, qint64 reactions) {
