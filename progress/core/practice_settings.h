@@ -5,8 +5,8 @@
 namespace halvoro::progress {
 
 // The practice options, in [practice] of the settings the game and this program share:
-// QSettings(IniFormat, UserScope, "halvoro", "halvoro"), that is
-// $XDG_CONFIG_HOME/halvoro/halvoro.conf, values true or false.
+// QSettings(IniFormat, UserScope, "halvoro", "halvoro"), values true or false. Qt names that
+// file $XDG_CONFIG_HOME/halvoro/halvoro.ini (~/.config/halvoro/halvoro.ini).
 struct PracticeSettings {
     bool keep_record = true;
     bool show_hold_times = false;
