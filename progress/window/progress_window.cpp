@@ -65,7 +65,13 @@ ProgressWindow::ProgressWindow(const QString& record_path, Language language, QW
     reload();
 }
 
-ProgressWindow::~ProgressWindow() = default;
+ProgressWindow::~ProgressWindow() {
+    // No more answers: the reader stops its thread.
+    reader.reset();
+    // The list, its model and the charts read `format`, a member, which is gone before QWidget's
+    // destructor deletes the children: they go first.
+    const std::unique_ptr<QWidget> central(takeCentralWidget());
+}
 
 void ProgressWindow::build_toolbar(QWidget* parent) {
     auto* row = new QHBoxLayout;
@@ -84,11 +90,11 @@ void ProgressWindow::build_toolbar(QWidget* parent) {
 
 QWidget* ProgressWindow::build_record_page(QWidget* parent) {
     splitter = new QSplitter(Qt::Vertical, parent);
-    model = new SessionTableModel(format, this);
-    sorted = new QSortFilterProxyModel(this);
+    table = new QTableView(splitter);
+    model = new SessionTableModel(format, table);
+    sorted = new QSortFilterProxyModel(table);
     sorted->setSourceModel(model);
     sorted->setSortRole(SessionTableModel::sort_role);
-    table = new QTableView(splitter);
     table->setModel(sorted);
     table->setAccessibleName(texts[Text::sessions_heading]);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -1,6 +1,7 @@
 #include "progress/window/session_table.h"
 
 #include <array>
+#include <limits>
 
 namespace halvoro::progress {
 
@@ -21,9 +22,9 @@ constexpr std::array<ColumnTexts, SessionTableModel::column_count> column_texts{
     {Text::column_consistency, Text::column_consistency_tip},
 }};
 
-// Sorts a figure-less session below every figure, whichever way the column is sorted.
+// A session without presses has no figures: it sorts below every figure.
 QVariant sortable(const std::optional<double>& value) {
-    return value ? QVariant(*value) : QVariant();
+    return value ? *value : -std::numeric_limits<double>::infinity();
 }
 
 } // namespace

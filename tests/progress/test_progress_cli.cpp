@@ -125,8 +125,8 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << help;
         QTest::newRow("-h") << QStringList{"-h"} << help;
         QTest::newRow("help before a mistake") << QStringList{"--help", "--bogus"} << help;
-        QTest::newRow("--version") << QStringList{"--version"}
-                                   << QByteArray("halvoro-progress " HALVORO_VERSION "\n");
+        QTest::newRow("--version")
+            << QStringList{"--version"} << QByteArray("halvoro-progress " HALVORO_VERSION "\n");
     }
     void help_and_version() {
         QFETCH(QStringList, arguments);
@@ -153,8 +153,8 @@ private slots:
         QTest::newRow("standard output") << QStringList{"--csv", "-"} << QString();
         QTest::newRow("a file") << QStringList{"--csv", "out.csv"} << "out.csv";
         QTest::newRow("a file after =") << QStringList{"--csv=out.csv"} << "out.csv";
-        QTest::newRow("a file in another directory") << QStringList{"--csv", "sub/x.csv"}
-                                                     << "sub/x.csv";
+        QTest::newRow("a file in another directory")
+            << QStringList{"--csv", "sub/x.csv"} << "sub/x.csv";
     }
     void the_whole_record_as_csv() {
         QFETCH(QStringList, arguments);
