@@ -1,9 +1,12 @@
 #include "record_fixture.h"
 
 #include <QAtomicInteger>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -127,27 +130,53 @@ void FixtureRecord::end_session(qint64 id, const QString& ended_utc, int levels_
     must(query, query.exec());
 }
 
+void FixtureRecord::Finalize::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
 qint64 FixtureRecord::add_press(const PressRow& row) {
-    // Prepared once: the benchmark's generator inserts a million rows through here.
+    sqlite3* handle = *static_cast<sqlite3* const*>(database().driver()->handle().constData());
     if (!press_insert) {
-        press_insert = std::make_unique<QSqlQuery>(database());
-        press_insert->prepare(QStringLiteral(
-            "INSERT INTO presses(session_id, pressed_utc, level, difficulty, circle_index,"
-            " circle_x_px, circle_y_px, label, threshold_ms, tolerance_ms, hold_ms, error_ms,"
-            " judged_right, pointer, press_dx_px, press_dy_px, stray_px, reaction_ms)"
-            " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(
+                handle,
+                "INSERT INTO presses(session_id, pressed_utc, level, difficulty, circle_index,"
+                " circle_x_px, circle_y_px, label, threshold_ms, tolerance_ms, hold_ms, error_ms,"
+                " judged_right, pointer, press_dx_px, press_dy_px, stray_px, reaction_ms)"
+                " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                -1, &prepared, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(handle));
+        press_insert.reset(prepared);
     }
-    QSqlQuery& query = *press_insert;
-    const std::array<QVariant, 18> values{
-        row.session_id,        row.pressed_utc,  row.level,       row.difficulty,
-        row.circle_index,      row.circle_x_px,  row.circle_y_px, row.label,
-        row.threshold_ms,      row.tolerance_ms, row.hold_ms,     row.hold_ms - row.threshold_ms,
-        int(row.judged_right), row.pointer,      row.press_dx_px, row.press_dy_px,
-        row.stray_px,          row.reaction_ms};
-    for (int i = 0; i < int(values.size()); ++i)
-        query.bindValue(i, values[std::size_t(i)]);
-    must(query, query.exec());
-    return query.lastInsertId().toLongLong();
+    sqlite3_stmt* insert = press_insert.get();
+    // Each text is bound as a copy: the QByteArrays are gone before the step.
+    const auto text = [insert](int column, const QString& value) {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(insert, column, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    };
+    sqlite3_bind_int64(insert, 1, row.session_id);
+    text(2, row.pressed_utc);
+    sqlite3_bind_int(insert, 3, row.level);
+    text(4, row.difficulty);
+    sqlite3_bind_int(insert, 5, row.circle_index);
+    sqlite3_bind_int(insert, 6, row.circle_x_px);
+    sqlite3_bind_int(insert, 7, row.circle_y_px);
+    text(8, row.label);
+    sqlite3_bind_int(insert, 9, row.threshold_ms);
+    sqlite3_bind_int(insert, 10, row.tolerance_ms);
+    sqlite3_bind_int(insert, 11, row.hold_ms);
+    sqlite3_bind_int(insert, 12, row.hold_ms - row.threshold_ms);
+    sqlite3_bind_int(insert, 13, row.judged_right ? 1 : 0);
+    text(14, row.pointer);
+    sqlite3_bind_int(insert, 15, row.press_dx_px);
+    sqlite3_bind_int(insert, 16, row.press_dy_px);
+    sqlite3_bind_double(insert, 17, row.stray_px);
+    sqlite3_bind_int(insert, 18, row.reaction_ms);
+    const int done = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    if (done != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(handle));
+    return sqlite3_last_insert_rowid(handle);
 }
 
 } // namespace halvoro::progress::testing

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace halvoro::progress::testing {
 
@@ -59,7 +59,8 @@ public:
 
     qint64 add_player(const QString& name, const QString& created_utc);
     qint64 add_session(const SessionRow& row);
-    // error_ms is written as hold_ms - threshold_ms, as the game computes it.
+    // error_ms is written as hold_ms - threshold_ms, as the game computes it. Through SQLite's
+    // own interface: the benchmark's generator writes a million presses through here.
     qint64 add_press(const PressRow& row);
     // What the game writes when a session ends.
     void end_session(qint64 id, const QString& ended_utc, int levels_completed, int presses,
@@ -70,8 +71,12 @@ public:
     QSqlDatabase database() const;
 
 private:
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+
     QString connection_name;
-    std::unique_ptr<QSqlQuery> press_insert; // prepared at the first press
+    std::unique_ptr<sqlite3_stmt, Finalize> press_insert; // prepared at the first press
 };
 
 // Runs one statement on `db`; fails the test (QVERIFY-style, by returning false) when it fails.
