@@ -10,6 +10,24 @@ namespace {
 
 constexpr double percent_per_share = 100.0;
 
+// The locale's short time without seconds. Some locales' formats (zh_TW's "Bh:mm") mark the time
+// of day with CLDR's B, which Qt 6.4 would print as a letter: Qt's AP says the same (上午, 下午).
+QString short_time_format(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    QString usable;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (c == u'B' && !quoted)
+            usable += QStringLiteral("AP");
+        else
+            usable += c;
+    }
+    return usable;
+}
+
 } // namespace
 
 Formatter::Formatter(const ProgressTexts& texts, const QLocale& locale, const QTimeZone& zone)
@@ -46,10 +64,8 @@ QString Formatter::date_time(const QDateTime& utc, const QString& fallback) cons
         return fallback;
     // The locale's short date, and hours and minutes: a session's second is of no interest.
     const QDateTime local = utc.toTimeZone(local_zone);
-    QString time_format = numbers.timeFormat(QLocale::ShortFormat);
-    time_format.remove(QStringLiteral(":ss"));
     return numbers.toString(local.date(), QLocale::ShortFormat) + u' ' +
-           numbers.toString(local.time(), time_format);
+           numbers.toString(local.time(), short_time_format(numbers));
 }
 
 QString Formatter::difficulty(const QString& name) const {

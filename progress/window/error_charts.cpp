@@ -24,7 +24,9 @@ constexpr int threshold_width_px = 2;
 constexpr int outline_width_px = 1;
 constexpr int bars_alpha = 170;
 constexpr int hint_margin_px = 24;
-constexpr qreal least_top_presses = 1;
+// The count axis reaches at least this far. Its two-digit labels also leave Qt Charts room for
+// the axis title: with one-digit labels it cuts a Chinese title down to "...".
+constexpr qreal least_top_presses = 10;
 
 // The 1-2-5 step that puts at most this many ticks across the errors' span.
 constexpr qint64 most_ticks = 8;

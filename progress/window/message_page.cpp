@@ -64,7 +64,8 @@ MessagePage::MessagePage(QWidget* parent) : QWidget(parent) {
     body_label = new QLabel(this);
     body_label->setAlignment(Qt::AlignCenter);
     body_label->setWordWrap(true);
-    body_label->setMaximumWidth(body_width_px);
+    // A wrapped label in a centring layout would be given its narrowest width.
+    body_label->setFixedWidth(body_width_px);
     body_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(body_label, 0, Qt::AlignHCenter);
     column->addStretch(2);

@@ -172,6 +172,11 @@ private slots:
         const QDateTime utc({2026, 3, 1}, {22, 30, 15}, Qt::UTC);
         // Two hours east it is already the next day; seconds are left out.
         QCOMPARE(format.date_time(utc, {}), QStringLiteral("3/2/26 12:30 AM"));
+        // zh_TW's time format marks the time of day with a letter Qt 6.4 cannot print.
+        const Formatter taiwan(chinese_texts, QLocale(QStringLiteral("zh_TW")), QTimeZone::utc());
+        QCOMPARE(taiwan.date_time(utc, {}).toUtf8(),
+                 QByteArray("2026/3/1 \xE4\xB8\x8B\xE5\x8D\x88"
+                            "10:30")); // 下午10:30
         QCOMPARE(format.date_time(QDateTime(), QStringLiteral("yesterday")),
                  QStringLiteral("yesterday"));
     }
