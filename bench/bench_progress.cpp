@@ -4,6 +4,8 @@
 // least that any figure of the whole record needs.
 //
 //   first_charts      the window from construction to its session list and first charts drawn
+//   figures           ... to every session's figures in the list and the over-time charts
+//   bands             the background read of every session's tolerance bands, which follows
 //   choose/N          from choosing N other sessions to their hold error charts drawn
 //   sessions_query    the session list's queries alone
 //   csv               the whole record as CSV, in rows per second
@@ -17,11 +19,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
-#include <QTimer>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -51,12 +53,12 @@ const QString& large_record() {
     return path;
 }
 
-// Runs the event loop until the window draws its hold error charts; false after wait_ms.
-bool wait_for_charts(ProgressWindow& window) {
+// Runs the event loop until the window emits `signal`; false after wait_ms.
+template <typename Signal> bool wait_for(ProgressWindow& window, Signal signal) {
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(&window, &ProgressWindow::errors_drawn, &loop, [&loop] { loop.exit(0); });
+    QObject::connect(&window, signal, &loop, [&loop] { loop.exit(0); });
     QObject::connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
     limit.start(wait_ms);
     return loop.exec() == 0;
@@ -87,7 +89,7 @@ void sessions_query(benchmark::State& state) {
     const RecordConnection record(large_record());
     for (auto _ : state) {
         const auto sessions = fetch_sessions(record.database());
-        if (sessions.value.size() != std::size_t(record_sessions))
+        if (sessions.value.sessions.size() != std::size_t(record_sessions))
             state.SkipWithError("the record's sessions did not come back");
     }
 }
@@ -98,20 +100,44 @@ void first_charts(benchmark::State& state) {
     for (auto _ : state) {
         ProgressWindow window(path, Language::english);
         window.show();
-        if (!wait_for_charts(window) || window.state() != ProgressWindow::State::record)
+        if (!wait_for(window, &ProgressWindow::errors_drawn) ||
+            window.state() != ProgressWindow::State::record)
             state.SkipWithError("the window did not show the record");
     }
 }
 BENCHMARK(first_charts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void figures(benchmark::State& state) {
+    const QString& path = large_record();
+    for (auto _ : state) {
+        ProgressWindow window(path, Language::english);
+        window.show();
+        if (!wait_for(window, &ProgressWindow::figures_shown))
+            state.SkipWithError("the window did not show the figures");
+    }
+}
+BENCHMARK(figures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void bands(benchmark::State& state) {
+    const QString& path = large_record();
+    for (auto _ : state) {
+        ProgressWindow window(path, Language::english);
+        window.show();
+        if (!wait_for(window, &ProgressWindow::bands_read))
+            state.SkipWithError("the window did not read the bands");
+    }
+}
+BENCHMARK(bands)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // Alternates between two sets of N sessions, the newest and the next newest, so every choice
-// is a change.
+// is a change. Once the window has read every session's tolerance bands in the background, as
+// it does after its first charts.
 void choose(benchmark::State& state) {
     const auto count = std::size_t(state.range(0));
     ProgressWindow window(large_record(), Language::english);
     window.show();
-    if (!wait_for_charts(window)) {
-        state.SkipWithError("the window did not show the record");
+    if (!wait_for(window, &ProgressWindow::bands_read)) {
+        state.SkipWithError("the window did not read the record");
         return;
     }
     std::vector<qint64> newest;
@@ -125,7 +151,7 @@ void choose(benchmark::State& state) {
     for (auto _ : state) {
         flip = !flip;
         window.choose_sessions(flip ? older : newest);
-        if (!wait_for_charts(window))
+        if (!wait_for(window, &ProgressWindow::errors_drawn))
             state.SkipWithError("the charts were not drawn");
     }
 }

@@ -47,14 +47,4 @@ std::array<Tally, pointer_count> pointer_tallies(std::span<const SessionSummary>
     return tallies;
 }
 
-std::array<Tally, label_count> label_tallies(std::span<const SessionSummary> sessions,
-                                             std::span<const std::size_t> chosen) {
-    std::array<Tally, label_count> tallies{};
-    for (const std::size_t index : chosen) {
-        for (const Label label : all_labels)
-            tallies[index_of(label)] += sessions[index].by_label[index_of(label)];
-    }
-    return tallies;
-}
-
 } // namespace halvoro::progress

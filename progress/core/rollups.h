@@ -28,8 +28,4 @@ std::vector<TrendPoint> trend_points(std::span<const SessionSummary> sessions, T
 std::array<Tally, pointer_count> pointer_tallies(std::span<const SessionSummary> sessions,
                                                  std::span<const std::size_t> chosen);
 
-// The chosen sessions' presses by label.
-std::array<Tally, label_count> label_tallies(std::span<const SessionSummary> sessions,
-                                             std::span<const std::size_t> chosen);
-
 } // namespace halvoro::progress

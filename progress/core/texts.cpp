@@ -96,6 +96,7 @@ const ProgressTexts english_texts{{
     "%1 ms",
     "%1 %",
     "–",
+    "…",
     "%1: %2",
     ", ",
     "Usage: halvoro-progress [--csv FILE]\n"
@@ -201,6 +202,7 @@ const ProgressTexts chinese_texts{{
     "%1 毫秒",
     "%1%",
     "–",
+    "…",
     "%1：%2",
     "、",
     "用法：halvoro-progress [--csv 檔案]\n"

@@ -95,6 +95,7 @@ enum class Text : std::size_t {
     milliseconds,
     percent,
     no_value,
+    pending,
     chart_name,
     list_separator,
     cli_help,
@@ -106,7 +107,7 @@ enum class Text : std::size_t {
     cli_cannot_write,
     cli_record_problem,
 };
-inline constexpr std::size_t text_count = 92;
+inline constexpr std::size_t text_count = 93;
 
 // One language's texts, UTF-8, indexed by Text.
 struct ProgressTexts {

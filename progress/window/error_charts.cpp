@@ -134,10 +134,8 @@ void ErrorCharts::show_hint(const QString& text) {
     pages->setCurrentIndex(0);
 }
 
-void ErrorCharts::show_histogram(const ErrorHistogram& histogram,
-                                 const std::array<Tally, label_count>& tallies) {
+void ErrorCharts::show_histogram(const ErrorHistogram& histogram) {
     pending_histogram = histogram;
-    pending_tallies = tallies;
     pending = true;
     pages->setCurrentIndex(1);
     if (isVisible())
@@ -158,7 +156,7 @@ void ErrorCharts::draw_pending() {
     pending = false;
     const ErrorHistogram& histogram = pending_histogram;
     for (const Label label : all_labels) {
-        const Tally& tally = pending_tallies[index_of(label)];
+        const Tally& tally = histogram.tallies[index_of(label)];
         const QString summary = format.texts()[Text::label_summary].arg(
             format.label(label), format.count(tally.presses), format.share(tally.share_right()),
             format.signed_ms(tally.mean_error_ms()), format.ms(tally.error_deviation_ms()));

@@ -26,9 +26,7 @@ public:
 
     // A sentence instead of the charts: nothing chosen, no presses, a read under way.
     void show_hint(const QString& text);
-    // `tallies`: the chosen sessions' figures per label, for the lines above the charts.
-    void show_histogram(const ErrorHistogram& histogram,
-                        const std::array<Tally, label_count>& tallies);
+    void show_histogram(const ErrorHistogram& histogram);
 
     // What the player sees, for tests: the hint, or each label's line and chart.
     QString hint() const;
@@ -65,7 +63,6 @@ private:
     // Drawn once visible: Qt Charts measures its axis labels when a range changes, and a hidden
     // chart measures them too narrow.
     ErrorHistogram pending_histogram;
-    std::array<Tally, label_count> pending_tallies{};
     bool pending = false;
 };
 

@@ -58,10 +58,14 @@ ProgressWindow::ProgressWindow(const QString& record_path, Language language, QW
     status = new QLabel(this);
     statusBar()->addWidget(status, 1);
 
-    connect(reader.get(), &RecordReader::sessions_read, this, &ProgressWindow::on_sessions_read);
+    connect(reader.get(), &RecordReader::sessions_listed, this,
+            &ProgressWindow::on_sessions_listed);
+    connect(reader.get(), &RecordReader::sessions_tallied, this,
+            &ProgressWindow::on_sessions_tallied);
     connect(reader.get(), &RecordReader::histogram_read, this, &ProgressWindow::on_histogram_read);
     connect(reader.get(), &RecordReader::csv_saved, this, &ProgressWindow::on_csv_saved);
     connect(reader.get(), &RecordReader::erased, this, &ProgressWindow::on_erased);
+    connect(reader.get(), &RecordReader::bands_read, this, &ProgressWindow::bands_read);
     reload();
 }
 

@@ -59,12 +59,16 @@ public:
     std::vector<qint64> chosen_sessions() const { return chosen_ids; }
 
 signals:
-    // The record was read and is shown, whatever it held.
+    // The record was read and is shown, whatever it held: the list, or a page instead of it.
     void record_shown();
+    // The sessions' figures are in the list and the over-time and per-pointer charts.
+    void figures_shown();
     // The chosen sessions' hold errors are drawn (or the hint instead of them).
     void errors_drawn();
     void csv_saved(bool ok);
     void erase_finished(bool ok);
+    // Every session's tolerance bands are read: a choice of sessions now reads its bins alone.
+    void bands_read();
 
 private:
     void build_toolbar(QWidget* parent);
@@ -72,8 +76,11 @@ private:
     // Gives the session list the height of a few rows.
     void fit_list();
     void show_state(State state, const QString& title = {}, const QString& body = {});
-    void on_sessions_read(const RecordStatus& status,
-                          const Fetched<std::vector<SessionSummary>>& sessions);
+    void on_sessions_listed(const RecordStatus& status, const Fetched<SessionList>& list);
+    void on_sessions_tallied(const Fetched<SessionList>& list);
+    // The page for a record that cannot be shown, and the same words on standard error.
+    void show_problem(const QString& problem);
+    void show_empty();
     void on_histogram_read(const std::vector<qint64>& session_ids,
                            const Fetched<ErrorHistogram>& histogram);
     void on_csv_saved(const QString& target, const CsvResult& result);

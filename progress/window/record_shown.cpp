@@ -1,5 +1,5 @@
-// What the window does with each answer of the record reader: the sessions, the chosen
-// sessions' hold errors, a finished export and a finished delete.
+// What the window does with each answer of the record reader: the session list, its figures,
+// the chosen sessions' hold errors, a finished export and a finished delete.
 #include "progress/window/progress_window.h"
 
 #include "progress/core/practice_settings.h"
@@ -23,44 +23,47 @@
 
 namespace halvoro::progress {
 
-void ProgressWindow::on_sessions_read(const RecordStatus& status_read,
-                                      const Fetched<std::vector<SessionSummary>>& sessions) {
-    const QString shown_path = QDir::toNativeSeparators(record_path);
+void ProgressWindow::show_problem(const QString& problem) {
+    // Also on the terminal that started the window, where a player looking for a file's trouble
+    // may look first.
+    std::fprintf(stderr, "%s\n", qUtf8Printable(texts[Text::cli_record_problem].arg(problem)));
+    show_state(State::problem, texts[Text::problem_title],
+               problem + QStringLiteral("\n\n") + texts[Text::problem_untouched]);
+    status->setText(QDir::toNativeSeparators(record_path));
+}
+
+void ProgressWindow::show_empty() {
+    QString body = texts[Text::empty_body];
+    if (!load_practice_settings().keep_record)
+        body += QStringLiteral("\n\n") + texts[Text::empty_record_off];
+    show_state(State::empty, texts[Text::empty_title], body);
+    model->set_sessions({});
+    status->setText(QDir::toNativeSeparators(record_path));
+}
+
+void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
+                                        const Fetched<SessionList>& list) {
     QString problem = problem_message(status_read, record_path, texts);
-    if (problem.isEmpty() && !sessions.ok())
-        problem = texts[Text::problem_read_failed].arg(shown_path, sessions.error);
+    if (problem.isEmpty() && !list.ok())
+        problem =
+            texts[Text::problem_read_failed].arg(QDir::toNativeSeparators(record_path), list.error);
     if (!problem.isEmpty()) {
-        // Also on the terminal that started the window, where a player looking for a file's
-        // trouble may look first.
-        std::fprintf(stderr, "%s\n", qUtf8Printable(texts[Text::cli_record_problem].arg(problem)));
-        show_state(State::problem, texts[Text::problem_title],
-                   problem + QStringLiteral("\n\n") + texts[Text::problem_untouched]);
-        status->setText(shown_path);
+        show_problem(problem);
         emit record_shown();
         return;
     }
-
-    const qint64 presses = std::accumulate(
-        sessions.value.begin(), sessions.value.end(), qint64(0),
-        [](qint64 sum, const SessionSummary& session) { return sum + session.total.presses; });
-    status->setText(texts[Text::record_summary].arg(format.count(qint64(sessions.value.size())),
-                                                    format.count(presses), shown_path));
-    if (presses == 0) {
-        QString body = texts[Text::empty_body];
-        if (!load_practice_settings().keep_record)
-            body += QStringLiteral("\n\n") + texts[Text::empty_record_off];
-        show_state(State::empty, texts[Text::empty_title], body);
-        model->set_sessions({});
+    if (list.value.last_press_id == 0) {
+        show_empty();
         emit record_shown();
         return;
     }
 
     // The chosen sessions stay chosen across a reload; the first time, the newest is.
     const std::vector<qint64> keep = chosen_ids;
-    model->set_sessions(sessions.value);
-    trends->show_sessions(model->sessions());
+    model->set_sessions(list.value.sessions);
     const bool first_shown = shown_state != State::record;
     show_state(State::record);
+    status->setText(QDir::toNativeSeparators(record_path));
     if (first_shown)
         fit_list();
     if (!keep.empty())
@@ -68,6 +71,30 @@ void ProgressWindow::on_sessions_read(const RecordStatus& status_read,
     if (table->selectionModel()->selectedRows().isEmpty())
         table->selectRow(0);
     emit record_shown();
+}
+
+void ProgressWindow::on_sessions_tallied(const Fetched<SessionList>& list) {
+    if (!list.ok()) {
+        show_problem(texts[Text::problem_read_failed].arg(QDir::toNativeSeparators(record_path),
+                                                          list.error));
+        emit figures_shown();
+        return;
+    }
+    const qint64 presses = std::accumulate(
+        list.value.sessions.begin(), list.value.sessions.end(), qint64(0),
+        [](qint64 sum, const SessionSummary& session) { return sum + session.total.presses; });
+    if (presses == 0) {
+        show_empty(); // presses only of sessions the record does not list
+        emit figures_shown();
+        return;
+    }
+    model->set_tallied(list.value.sessions);
+    status->setText(texts[Text::record_summary].arg(
+        format.count(qint64(list.value.sessions.size())), format.count(presses),
+        QDir::toNativeSeparators(record_path)));
+    trends->show_sessions(model->sessions());
+    pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
+    emit figures_shown();
 }
 
 void ProgressWindow::on_selection_changed() {
@@ -99,7 +126,7 @@ void ProgressWindow::on_histogram_read(const std::vector<qint64>& session_ids,
     } else if (histogram.value.bin_count == 0) {
         errors->show_hint(texts[Text::errors_none]);
     } else {
-        errors->show_histogram(histogram.value, label_tallies(model->sessions(), chosen_rows));
+        errors->show_histogram(histogram.value);
     }
     emit errors_drawn();
 }

@@ -1,5 +1,6 @@
 #include "progress/window/session_table.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -38,6 +39,20 @@ void SessionTableModel::set_sessions(std::vector<SessionSummary> sessions) {
     endResetModel();
 }
 
+void SessionTableModel::set_tallied(std::vector<SessionSummary> sessions) {
+    const bool same =
+        sessions.size() == rows.size() &&
+        std::equal(sessions.begin(), sessions.end(), rows.begin(),
+                   [](const SessionSummary& a, const SessionSummary& b) { return a.id == b.id; });
+    if (!same) {
+        set_sessions(std::move(sessions));
+        return;
+    }
+    rows = std::move(sessions);
+    if (!rows.empty())
+        emit dataChanged(index(0, 0), index(int(rows.size()) - 1, column_count - 1));
+}
+
 int SessionTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows.size());
 }
@@ -47,6 +62,8 @@ int SessionTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString SessionTableModel::shown(const SessionSummary& session, int column) const {
+    if (!session.tallied && column >= pointers && column != levels)
+        return format.texts()[Text::pending];
     switch (column) {
     case started:
         return format.date_time(session.started, session.started_text);
@@ -70,6 +87,8 @@ QString SessionTableModel::shown(const SessionSummary& session, int column) cons
 }
 
 QVariant SessionTableModel::raw(const SessionSummary& session, int column) const {
+    if (!session.tallied && column >= pointers && column != levels)
+        return sortable(std::nullopt);
     switch (column) {
     case started:
         return session.started.isValid() ? QVariant(session.started.toMSecsSinceEpoch())

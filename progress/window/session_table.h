@@ -29,6 +29,9 @@ public:
     SessionTableModel(const Formatter& format, QObject* parent);
 
     void set_sessions(std::vector<SessionSummary> sessions);
+    // The same sessions with their figures: the rows change in place, so the choice and the
+    // sorting stay. Other sessions than those shown replace them.
+    void set_tallied(std::vector<SessionSummary> sessions);
     const std::vector<SessionSummary>& sessions() const { return rows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

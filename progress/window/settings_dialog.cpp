@@ -11,9 +11,15 @@
 
 namespace halvoro::progress {
 
+namespace {
+constexpr int dialog_width_px = 420;
+}
+
 SettingsDialog::SettingsDialog(const ProgressTexts& texts, QWidget* parent)
     : QDialog(parent), texts(texts) {
     setWindowTitle(texts[Text::settings_title]);
+    // Room for the outcome of a delete on one or two lines.
+    setMinimumWidth(dialog_width_px);
     auto* column = new QVBoxLayout(this);
 
     auto* practice = new QGroupBox(texts[Text::settings_practice], this);

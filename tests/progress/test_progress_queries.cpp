@@ -58,7 +58,7 @@ private slots:
         QVERIFY(record->usable());
         auto fetched = fetch_sessions(record->database());
         QVERIFY2(fetched.ok(), qPrintable(fetched.error));
-        sessions = std::move(fetched.value);
+        sessions = std::move(fetched.value.sessions);
     }
     void cleanupTestCase() { record.reset(); }
 
@@ -150,10 +150,10 @@ private slots:
         const RecordConnection reader(path);
         const auto fetched = fetch_sessions(reader.database());
         QVERIFY(fetched.ok());
-        QCOMPARE(fetched.value.size(), std::size_t(1));
-        QVERIFY(!fetched.value[0].started.isValid());
-        QCOMPARE(fetched.value[0].started_text, QStringLiteral("yesterday"));
-        QVERIFY(trend_points(fetched.value, TrendStep::session, QTimeZone::utc()).empty());
+        QCOMPARE(fetched.value.sessions.size(), std::size_t(1));
+        QVERIFY(!fetched.value.sessions[0].started.isValid());
+        QCOMPARE(fetched.value.sessions[0].started_text, QStringLiteral("yesterday"));
+        QVERIFY(trend_points(fetched.value.sessions, TrendStep::session, QTimeZone::utc()).empty());
     }
 
     void points_over_time_data() {
@@ -212,9 +212,6 @@ private slots:
         QCOMPARE(last[index_of(Pointer::mouse)], Tally{});
         QCOMPARE(last[index_of(Pointer::touch)], fourth_session);
         QCOMPARE(last[index_of(Pointer::pen)], Tally{});
-        const auto labels = label_tallies(sessions, first_two);
-        QCOMPARE(labels[index_of(Label::short_press)],
-                 tally(3, 2, -405, 255 * 255 + 50 * 50 + 200 * 200, 1300));
     }
 
     void bin_widths_step_1_2_5_data() {
@@ -285,6 +282,17 @@ private slots:
         };
         check(Label::short_press, short_filled, short_range);
         check(Label::long_press, long_filled, long_range);
+        // The binned presses' figures come with the bins.
+        Tally short_tally;
+        Tally long_tally;
+        for (const SessionSummary& session : sessions) {
+            if (std::find(chosen.begin(), chosen.end(), session.id) != chosen.end()) {
+                short_tally += session.by_label[index_of(Label::short_press)];
+                long_tally += session.by_label[index_of(Label::long_press)];
+            }
+        }
+        QCOMPARE(histogram.tallies[index_of(Label::short_press)], short_tally);
+        QCOMPARE(histogram.tallies[index_of(Label::long_press)], long_tally);
     }
     void no_presses_no_bins_data() {
         QTest::addColumn<std::vector<qint64>>("chosen");
@@ -301,6 +309,57 @@ private slots:
             QCOMPARE(errors.presses, qint64(0));
             QVERIFY(errors.counts.empty());
         }
+    }
+
+    void the_list_knows_its_newest_press() {
+        QTemporaryDir other;
+        const QString path = other.filePath(QStringLiteral("practice.sqlite"));
+        write_small_record(path);
+        const RecordConnection reader(path);
+        const auto fetched = fetch_sessions(reader.database());
+        QVERIFY(fetched.ok());
+        QCOMPARE(fetched.value.last_press_id, qint64(8));
+    }
+
+    void each_sessions_spread_is_read_apart() {
+        const std::vector<qint64> chosen{1, 2, 3};
+        const auto fetched = fetch_spreads(record->database(), chosen);
+        QVERIFY(fetched.ok());
+        QCOMPARE(fetched.value.size(), 3);
+        const LabelSpread first_short = fetched.value[1][index_of(Label::short_press)];
+        QCOMPARE(
+            QList<qint64>({first_short.presses, first_short.min_error_ms, first_short.max_error_ms,
+                           first_short.min_tolerance_ms, first_short.max_tolerance_ms}),
+            QList<qint64>({2, -255, 50, 200, 200}));
+        const LabelSpread second_long = fetched.value[2][index_of(Label::long_press)];
+        QCOMPARE(
+            QList<qint64>({second_long.presses, second_long.min_error_ms, second_long.max_error_ms,
+                           second_long.min_tolerance_ms, second_long.max_tolerance_ms}),
+            QList<qint64>({1, 100, 100, 100, 100}));
+        // A session without presses has its entry, empty, so it is not read again.
+        QCOMPARE(fetched.value[3][index_of(Label::short_press)].presses, qint64(0));
+
+        LabelSpread both = first_short;
+        both.add(fetched.value[2][index_of(Label::short_press)]);
+        both.add(LabelSpread{}); // no presses: no change
+        QCOMPARE(QList<qint64>({both.presses, both.min_error_ms, both.max_error_ms,
+                                both.min_tolerance_ms, both.max_tolerance_ms}),
+                 QList<qint64>({3, -255, 50, 100, 200}));
+    }
+
+    void presses_after_the_list_wait_for_the_next() {
+        // Up to press 4: session 2's two presses came later.
+        const std::vector<qint64> chosen{1, 2};
+        const auto fetched = fetch_error_histogram(record->database(), chosen, 4);
+        QVERIFY(fetched.ok());
+        const ErrorHistogram& histogram = fetched.value;
+        QCOMPARE(histogram.low_ms, qint64(-260));
+        QCOMPARE(histogram.labels[index_of(Label::short_press)].presses, qint64(2));
+        QCOMPARE(histogram.labels[index_of(Label::short_press)].counts[0], qint64(1));
+        QCOMPARE(histogram.labels[index_of(Label::short_press)].counts[6], qint64(0)); // -200
+        QCOMPARE(histogram.labels[index_of(Label::short_press)].counts[31], qint64(1));
+        QCOMPARE(histogram.labels[index_of(Label::long_press)].max_tolerance_ms, qint64(200));
+        QCOMPARE(histogram.labels[index_of(Label::long_press)].min_tolerance_ms, qint64(200));
     }
 
     void record_names_are_exact_data() {

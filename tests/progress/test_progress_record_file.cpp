@@ -170,7 +170,7 @@ private slots:
         if (problem == RecordProblem::none) {
             const auto sessions = fetch_sessions(record.database());
             QVERIFY(sessions.ok());
-            QCOMPARE(sessions.value.size(), std::size_t(4));
+            QCOMPARE(sessions.value.sessions.size(), std::size_t(4));
         }
     }
 
@@ -260,21 +260,32 @@ private slots:
         write_small_record(path);
         RecordReader reader(path);
         RecordStatus status;
-        std::vector<SessionSummary> sessions;
+        SessionList listed;
+        SessionList tallied;
         QThread* answered_on = nullptr;
-        connect(
-            &reader, &RecordReader::sessions_read, this,
-            [&](const RecordStatus& read_status, const Fetched<std::vector<SessionSummary>>& read) {
-                status = read_status;
-                sessions = read.value;
-                answered_on = QThread::currentThread();
-            });
-        QSignalSpy sessions_spy(&reader, &RecordReader::sessions_read);
+        connect(&reader, &RecordReader::sessions_listed, this,
+                [&](const RecordStatus& read_status, const Fetched<SessionList>& read) {
+                    status = read_status;
+                    listed = read.value;
+                    answered_on = QThread::currentThread();
+                });
+        connect(&reader, &RecordReader::sessions_tallied, this,
+                [&](const Fetched<SessionList>& read) { tallied = read.value; });
+        QSignalSpy tallied_spy(&reader, &RecordReader::sessions_tallied);
+        QSignalSpy bands_spy(&reader, &RecordReader::bands_read);
         reader.read_sessions();
-        QVERIFY(sessions_spy.wait());
+        QVERIFY(bands_spy.wait()); // the last of the three answers
+        QCOMPARE(tallied_spy.count(), 1);
         QCOMPARE(status.problem, RecordProblem::none);
-        QCOMPARE(sessions.size(), std::size_t(4));
         QCOMPARE(answered_on, QThread::currentThread());
+        // First the list alone, then the same sessions with their figures.
+        QCOMPARE(listed.sessions.size(), std::size_t(4));
+        QCOMPARE(listed.last_press_id, qint64(8));
+        QVERIFY(!listed.sessions[0].tallied);
+        QCOMPARE(listed.sessions[0].total.presses, qint64(0));
+        QCOMPARE(tallied.sessions.size(), std::size_t(4));
+        QVERIFY(tallied.sessions[0].tallied);
+        QCOMPARE(tallied.sessions[0].total.presses, qint64(4));
 
         ErrorHistogram histogram;
         connect(&reader, &RecordReader::histogram_read, this,
@@ -292,11 +303,11 @@ private slots:
         QTemporaryDir dir;
         RecordReader reader(dir.filePath(QLatin1StringView(record_name)));
         RecordProblem problem = RecordProblem::none;
-        connect(&reader, &RecordReader::sessions_read, this,
-                [&](const RecordStatus& status, const Fetched<std::vector<SessionSummary>>&) {
+        connect(&reader, &RecordReader::sessions_listed, this,
+                [&](const RecordStatus& status, const Fetched<SessionList>&) {
                     problem = status.problem;
                 });
-        QSignalSpy spy(&reader, &RecordReader::sessions_read);
+        QSignalSpy spy(&reader, &RecordReader::sessions_listed);
         reader.read_sessions();
         QVERIFY(spy.wait());
         QCOMPARE(problem, RecordProblem::missing);

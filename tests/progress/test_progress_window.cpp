@@ -71,15 +71,20 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString record_path;
 
+    // The window once it shows the record: its list, its figures and its first charts, which
+    // come in any order.
     std::unique_ptr<ProgressWindow> open_window(Language language = Language::english) {
         auto window = std::make_unique<ProgressWindow>(record_path, language);
         QSignalSpy shown(window.get(), &ProgressWindow::record_shown);
+        QSignalSpy figures(window.get(), &ProgressWindow::figures_shown);
+        QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);
         window->show();
         if (!shown.wait(wait_ms))
             return nullptr;
         if (window->state() == ProgressWindow::State::record) {
-            QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);
-            if (!drawn.wait(wait_ms))
+            if (figures.isEmpty() && !figures.wait(wait_ms))
+                return nullptr;
+            if (drawn.isEmpty() && !drawn.wait(wait_ms))
                 return nullptr;
         }
         return window;
@@ -160,6 +165,27 @@ private slots:
         // The press of a session the record does not list counts nowhere.
         QCOMPARE(window->status_text(), "4 sessions, 7 presses in " + record_path);
     }
+    void figures_not_yet_read_show_as_pending() {
+        const Formatter format(english_texts, QLocale::c(), QTimeZone::utc());
+        SessionTableModel model(format, nullptr);
+        SessionSummary listed;
+        listed.id = 1;
+        listed.started = QDateTime({2026, 3, 1}, {9, 0}, Qt::UTC);
+        listed.difficulty = QStringLiteral("hard");
+        listed.levels_completed = 3;
+        model.set_sessions({listed});
+        QStringList row;
+        for (int column = 0; column < SessionTableModel::column_count; ++column)
+            row << model.data(model.index(0, column), Qt::DisplayRole).toString();
+        QCOMPARE(row, QStringList({"1 Mar 2026 09:00", "Hard", "\u2026", "3", "\u2026", "\u2026",
+                                   "\u2026", "\u2026"}));
+        listed.tallied = true;
+        listed.total = {2, 1, -100, 10000, 900};
+        model.set_tallied({listed});
+        QCOMPARE(model.data(model.index(0, SessionTableModel::bias), Qt::DisplayRole).toString(),
+                 QStringLiteral("-50 ms"));
+    }
+
     void a_column_sorts_the_list() {
         write_small_record(record_path);
         const auto window = open_window();
