@@ -35,6 +35,8 @@ constexpr int window_height_px = 780;
 constexpr int row_padding_px = 6;
 // Rows the list shows at first; the charts get the rest of the height.
 constexpr int listed_rows = 8;
+// Rows whose texts size the list's columns.
+constexpr int measured_rows = 100;
 constexpr char export_file_name[] = "halvoro-practice.csv";
 
 } // namespace
@@ -107,7 +109,9 @@ QWidget* ProgressWindow::build_record_page(QWidget* parent) {
     table->sortByColumn(SessionTableModel::started, Qt::DescendingOrder);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + row_padding_px);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to the texts of the first rows, once a read is shown: measuring every row of a year's
+    // sessions at every change would cost more than reading them.
+    table->horizontalHeader()->setResizeContentsPrecision(measured_rows);
     table->horizontalHeader()->setSectionResizeMode(SessionTableModel::pointers,
                                                     QHeaderView::Stretch);
     table->setWordWrap(false);
@@ -128,6 +132,13 @@ QWidget* ProgressWindow::build_record_page(QWidget* parent) {
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
     return splitter;
+}
+
+void ProgressWindow::fit_columns() {
+    for (int column = 0; column < SessionTableModel::column_count; ++column) {
+        if (column != SessionTableModel::pointers)
+            table->resizeColumnToContents(column);
+    }
 }
 
 void ProgressWindow::fit_list() {

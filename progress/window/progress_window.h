@@ -73,8 +73,9 @@ signals:
 private:
     void build_toolbar(QWidget* parent);
     QWidget* build_record_page(QWidget* parent);
-    // Gives the session list the height of a few rows.
+    // Gives the session list the height of a few rows, and its columns their texts' width.
     void fit_list();
+    void fit_columns();
     void show_state(State state, const QString& title = {}, const QString& body = {});
     void on_sessions_listed(const RecordStatus& status, const Fetched<SessionList>& list);
     void on_sessions_tallied(const Fetched<SessionList>& list);

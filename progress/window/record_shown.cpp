@@ -66,6 +66,7 @@ void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
     status->setText(QDir::toNativeSeparators(record_path));
     if (first_shown)
         fit_list();
+    fit_columns();
     if (!keep.empty())
         choose_sessions(keep);
     if (table->selectionModel()->selectedRows().isEmpty())
@@ -89,6 +90,7 @@ void ProgressWindow::on_sessions_tallied(const Fetched<SessionList>& list) {
         return;
     }
     model->set_tallied(list.value.sessions);
+    fit_columns();
     status->setText(texts[Text::record_summary].arg(
         format.count(qint64(list.value.sessions.size())), format.count(presses),
         QDir::toNativeSeparators(record_path)));
