@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress window on a large record: 2,000 sessions and 1,000,000 presses, generated into a
 // temporary directory at the start of the run. Every figure is measured against a baseline of
 // the same run: one bare pass over the presses' index (SELECT COUNT(*), SUM(error_ms)), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // halvoro-progress: the progress window, or with --csv, --help or --version a plain command that
 // needs no display.
 #include "progress/core/command_line.h"

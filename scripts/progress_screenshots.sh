@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes the progress window's screenshots in docs/ (progress-*.png) from the real program
 # under a virtual X server, on a generated record of 90 sessions.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/core/language.h"
 
 #include "rules/lang_file.h"

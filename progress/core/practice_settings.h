@@ -1,23 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+#include "rules/practice_options.h"
 
 #include <QString>
 
 namespace halvoro::progress {
 
-// The practice options, in [practice] of the settings the game and this program share:
-// QSettings(IniFormat, UserScope, "halvoro", "halvoro"), values true or false. Qt names that
-// file $XDG_CONFIG_HOME/halvoro/halvoro.ini (~/.config/halvoro/halvoro.ini).
-struct PracticeSettings {
-    bool keep_record = true;
-    bool show_hold_times = false;
-    bool judgement_marks = false;
-    bool reduced_motion = false;
+// The practice options, in [practice] of the settings file the game reads at start
+// ($XDG_CONFIG_HOME/halvoro/halvoro.conf), true or false each. The game's rules keep the file's
+// place and how it reads, so the two programs agree on every byte.
+using PracticeSettings = halvoro::PracticeOptions;
 
-    friend bool operator==(const PracticeSettings&, const PracticeSettings&) = default;
-};
-
-// The saved options; any option missing or not exactly true or false (in any case) keeps its
-// default.
+// The saved options; any option missing or not exactly true or false keeps its default.
 PracticeSettings load_practice_settings();
 
 // Writes all four; false when the file could not be written. Other sections and keys stay.

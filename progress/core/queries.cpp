@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every query behind the session list and the charts. They sum in SQL: only sums per group and
 // counts per bin come back, never the presses themselves.
 #include "progress/core/queries.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding session tallies up: sums add, so a day's figures and a pointer's come exactly from the
 // per-session sums that SQL returned, without reading a press again.
 #include "progress/core/rollups.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text of the progress window and its command line: the English table and the Chinese
 // table, entry for entry in the order of Text (texts.h).
 #include "progress/core/texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/window/error_charts.h"
 
 #include "progress/window/chart_kit.h"

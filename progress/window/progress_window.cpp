@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's build and its states: the toolbar, the session list beside the chart tabs, and
 // the message page for a missing, unreadable or loading record.
 #include "progress/window/progress_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window does with each answer of the record reader: the session list, its figures,
 // the chosen sessions' hold errors, a finished export and a finished delete.
 #include "progress/window/progress_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/window/settings_dialog.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a generated practice record, for screenshots and trying the window by hand:
 //   make_practice_record FILE SESSIONS PRESSES [SEED]
 #include "record_generator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built halvoro-progress run as a player or a script would run it: --help, --version,
 // --csv to standard output and to files, mistakes, targets that cannot be written, and records
 // it cannot read. Without a display: none of these may need one.
@@ -121,7 +122,7 @@ private slots:
             "\n"
             "The practice record is read from HOME/data/halvoro/practice.sqlite; it changes only "
             "when you delete it\n"
-            "in the settings. The settings are kept in HOME/config/halvoro/halvoro.ini.\n";
+            "in the settings. The settings are kept in HOME/config/halvoro/halvoro.conf.\n";
         QTest::newRow("--help") << QStringList{"--help"} << help;
         QTest::newRow("-h") << QStringList{"-h"} << help;
         QTest::newRow("help before a mistake") << QStringList{"--help", "--bogus"} << help;

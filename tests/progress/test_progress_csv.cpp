@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV, byte for byte: quoting, line ends, numbers, an empty record, and what a failed read
 // or write leaves behind.
 #include "progress/core/csv_export.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deleting every record: the rows are really gone, a running game keeps playing, a game in the
 // middle of a write makes the delete fail cleanly, and a record this program cannot read is
 // left alone.

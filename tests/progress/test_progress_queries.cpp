@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queries behind the session list and every chart, on the small record (small_record.h),
 // added up by hand.
 #include "progress/core/queries.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the record read-only: what every kind of file reads as, that none of them is changed
 // by being looked at, and the reader thread that the window asks.
 #include "progress/core/display_format.h"

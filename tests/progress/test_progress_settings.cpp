@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The practice options in the settings file the game shares: defaults, the file's exact lines,
 // other keys kept, strict reading of hand-edited values, and a file that cannot be written.
 #include "progress/core/practice_settings.h"
@@ -33,17 +34,15 @@ private:
     QString conf;
 
 private slots:
-    // QSettings keeps the user directory it found first; each test points it at a fresh one,
-    // as XDG_CONFIG_HOME would.
+    // Each test has a configuration directory of its own.
     void init() {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
-        conf = dir->filePath(QStringLiteral("halvoro/halvoro.ini"));
+        qputenv("XDG_CONFIG_HOME", dir->path().toUtf8());
+        conf = dir->filePath(QStringLiteral("halvoro/halvoro.conf"));
     }
 
-    // QSettings names an IniFormat file .ini (NativeFormat would be .conf, in the same syntax).
-    void the_file_is_halvoro_ini_in_the_config_directory() {
+    void the_file_is_halvoro_conf_in_the_config_directory() {
         QCOMPARE(practice_settings_path(), conf);
     }
 
@@ -88,8 +87,9 @@ private slots:
         QTest::addColumn<bool>("show_hold_times"); // default false
         QTest::newRow("true") << QByteArray("true") << true << true;
         QTest::newRow("false") << QByteArray("false") << false << false;
-        QTest::newRow("any case") << QByteArray("TRUE") << true << true;
-        QTest::newRow("any case false") << QByteArray("False") << false << false;
+        // As the game reads them: exactly the two words.
+        QTest::newRow("upper case keeps the default") << QByteArray("TRUE") << true << false;
+        QTest::newRow("capitalised keeps the default") << QByteArray("False") << true << false;
         QTest::newRow("yes keeps the default") << QByteArray("yes") << true << false;
         QTest::newRow("1 keeps the default") << QByteArray("1") << true << false;
         QTest::newRow("0 keeps the default") << QByteArray("0") << true << false;
@@ -110,7 +110,7 @@ private slots:
         // The config directory is a regular file: no directory can be made in it, even by root.
         const QString blocked = dir->filePath(QStringLiteral("blocked"));
         QVERIFY(write_file(blocked, "a file"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocked);
+        qputenv("XDG_CONFIG_HOME", blocked.toUtf8());
         QVERIFY(!save_practice_settings(PracticeSettings{}));
     }
 };

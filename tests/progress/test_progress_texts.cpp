@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two text tables side by side, the language chosen from lang.json or the locale, and how
 // figures read in the player's locale.
 #include "progress/core/display_format.h"

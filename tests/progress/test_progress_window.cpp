@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the offscreen platform: the empty and problem pages, the session list, the
 // charts of the chosen sessions with the small record's figures, the keyboard, both languages,
 // the export and the settings dialog.
@@ -101,7 +102,7 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         record_path = dir->filePath(QStringLiteral("practice.sqlite"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
+        qputenv("XDG_CONFIG_HOME", dir->path().toUtf8());
     }
 
     void without_a_record_it_says_how_to_start() {
