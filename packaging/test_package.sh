@@ -70,7 +70,10 @@ expected_version=${2:-$(sed -n 's/^project(halvoro VERSION \([^ ]*\).*/\1/p' \
 with_progress=${3:-}
 if [[ -z $with_progress ]]; then
     with_progress=0
-    dpkg-deb -c "$deb" | grep -q ' \./usr/games/halvoro-progress$' && with_progress=1
+    # The whole listing first: grep -q would stop reading at its match, and dpkg-deb, cut off,
+    # fail the pipe.
+    listing=$(dpkg-deb -c "$deb")
+    grep -q ' \./usr/games/halvoro-progress$' <<<"$listing" && with_progress=1
 fi
 readonly deb expected_version with_progress
 echo "checking $deb (expected version $expected_version, progress window $with_progress)"

@@ -26,6 +26,8 @@ play_packages=(
     pkg-config         # finds SDL2 and SDL2_mixer
     qt6-base-dev       # Qt 6.4 Core, Gui, Widgets and Sql (the window, canvas, timers, JSON)
     qt6-qpa-plugins    # the xcb platform: the window on an X display
+    libqt6opengl6-dev  # Qt6OpenGL's CMake files, which Qt6Charts' need and qt6-charts-dev omits
+    libsqlite3-dev     # SQLite's own interface: the progress window's fast CSV export
     libsdl2-dev        # the audio output
     libsdl2-mixer-dev  # the looping music (MP3 through libmpg123)
     libpng-dev         # the loading screen's picture, read row by row

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress/core/command_line.h"
+
+#include "progress/core/csv_export.h"
+#include "progress/core/display_format.h"
+#include "progress/core/practice_settings.h"
+#include "progress/core/record_file.h"
+
+#include <QDir>
+
+namespace halvoro::progress {
+
+namespace {
+
+constexpr QStringView csv_option = u"--csv";
+constexpr QStringView standard_output_name = u"-";
+
+void say(QIODevice& device, const QString& text) {
+    device.write(text.toUtf8());
+}
+
+void say_line(QIODevice& device, const QString& line) {
+    say(device, line + u'\n');
+}
+
+int write_record(const Command& command, const QString& record_path, const ProgressTexts& texts,
+                 QIODevice& out, QIODevice& err) {
+    const QString shown_target = QDir::toNativeSeparators(command.csv_target);
+    const RecordConnection record(record_path);
+    const bool missing = record.status().problem == RecordProblem::missing;
+    if (!record.usable() && !missing) {
+        say_line(err, texts[Text::cli_record_problem].arg(
+                          problem_message(record.status(), record_path, texts)));
+        return exit_failure;
+    }
+
+    const QSqlDatabase db = missing ? QSqlDatabase() : record.database();
+    const QSqlDatabase* source = missing ? nullptr : &db;
+    CsvResult result;
+    if (command.csv_target == standard_output_name) {
+        if (source != nullptr) {
+            result = write_csv(db, out);
+        } else if (const QByteArray header = csv_header(); out.write(header) != header.size()) {
+            result.failure = CsvResult::Failure::writing;
+            result.error = out.errorString();
+        }
+    } else {
+        result = save_csv(source, command.csv_target);
+    }
+
+    switch (result.failure) {
+    case CsvResult::Failure::none:
+        return exit_success;
+    case CsvResult::Failure::reading:
+        say_line(err, texts[Text::cli_record_problem].arg(texts[Text::problem_read_failed].arg(
+                          QDir::toNativeSeparators(record_path), result.error)));
+        return exit_failure;
+    case CsvResult::Failure::writing:
+        say_line(err, texts[Text::cli_cannot_write].arg(shown_target, result.error));
+        return exit_failure;
+    }
+    return exit_failure;
+}
+
+} // namespace
+
+QString program_version() {
+    return QStringLiteral(HALVORO_VERSION);
+}
+
+Command parse_command_line(const QStringList& arguments, const ProgressTexts& texts) {
+    Command command;
+    bool csv_seen = false;
+    const auto mistake = [&command](const QString& line) {
+        command.action = Command::Action::mistake;
+        command.mistake = line;
+        return command;
+    };
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"--help" || argument == u"-h") {
+            command.action = Command::Action::help;
+            return command; // asked for help: the rest is not looked at
+        }
+        if (argument == u"--version") {
+            command.action = Command::Action::version;
+            continue;
+        }
+        if (argument == csv_option || argument.startsWith(csv_option.toString() + u'=')) {
+            if (csv_seen)
+                return mistake(texts[Text::cli_repeated_option].arg(csv_option));
+            csv_seen = true;
+            QString target;
+            if (argument == csv_option) {
+                if (i + 1 >= arguments.size())
+                    return mistake(texts[Text::cli_missing_file]);
+                target = arguments[++i];
+            } else {
+                target = argument.mid(csv_option.size() + 1);
+            }
+            if (target.isEmpty())
+                return mistake(texts[Text::cli_missing_file]);
+            command.csv_target = target;
+            continue;
+        }
+        if (argument.startsWith(u'-') && argument != standard_output_name)
+            return mistake(texts[Text::cli_unknown_option].arg(argument));
+        return mistake(texts[Text::cli_extra_argument].arg(argument));
+    }
+    if (command.action == Command::Action::window && csv_seen)
+        command.action = Command::Action::csv;
+    return command;
+}
+
+int run_command(const Command& command, const QString& record_path, const ProgressTexts& texts,
+                QIODevice& out, QIODevice& err) {
+    switch (command.action) {
+    case Command::Action::help:
+        say(out, texts[Text::cli_help].arg(QDir::toNativeSeparators(record_path),
+                                           QDir::toNativeSeparators(practice_settings_path())));
+        return exit_success;
+    case Command::Action::version:
+        say(out, texts[Text::cli_version].arg(program_version()));
+        return exit_success;
+    case Command::Action::csv:
+        return write_record(command, record_path, texts, out, err);
+    case Command::Action::mistake:
+        say_line(err, command.mistake);
+        return exit_usage;
+    case Command::Action::window:
+        break;
+    }
+    return exit_success;
+}
+
+} // namespace halvoro::progress

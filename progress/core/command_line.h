@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "progress/core/texts.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+namespace halvoro::progress {
+
+inline constexpr int exit_success = 0;
+inline constexpr int exit_failure = 1; // the record could not be read or the CSV not written
+inline constexpr int exit_usage = 2;   // a mistake on the command line
+
+// What the command line asks for.
+struct Command {
+    enum class Action { window, help, version, csv, mistake };
+    Action action = Action::window;
+    QString csv_target; // a path, or "-" for standard output
+    QString mistake;    // one line, for Action::mistake
+};
+
+// Reads the program's arguments (the first is how it was started): --help, --version, and
+// --csv FILE or --csv=FILE. Anything else is a mistake, described in one line.
+Command parse_command_line(const QStringList& arguments, const ProgressTexts& texts);
+
+// Does what a command other than Action::window asks, writing to `out` and `err`, and gives the
+// exit status. --csv writes the whole record at `record_path`: to a file only once every row is
+// written (a failed export leaves an existing file as it was), and a missing record as the
+// header alone.
+int run_command(const Command& command, const QString& record_path, const ProgressTexts& texts,
+                QIODevice& out, QIODevice& err);
+
+// This build's version, as --version shows it.
+QString program_version();
+
+} // namespace halvoro::progress

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress/core/csv_export.h"
+
+#include "progress/core/record_file.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <charconv>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace halvoro::progress {
+
+namespace {
+
+// In csv_columns' order. Left joins: a press whose session or player is gone still exports.
+constexpr char presses_sql[] =
+    "SELECT p.id, p.session_id, pl.name, s.started_utc, p.pressed_utc, p.level, p.difficulty,"
+    " p.circle_index, p.circle_x_px, p.circle_y_px, p.label, p.threshold_ms, p.tolerance_ms,"
+    " p.hold_ms, p.error_ms, p.judged_right, p.pointer, p.press_dx_px, p.press_dy_px,"
+    " p.stray_px, p.reaction_ms"
+    " FROM presses p LEFT JOIN sessions s ON s.id = p.session_id"
+    " LEFT JOIN players pl ON pl.id = s.player_id ORDER BY p.id";
+
+constexpr std::string_view row_end = "\r\n";
+// Written in pieces of about this size: few writes, and little held at once.
+constexpr std::size_t flush_bytes = 256 * 1024;
+// Room for any 64-bit integer or shortest double.
+constexpr std::size_t number_chars = 32;
+
+bool needs_quotes(std::string_view field) {
+    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+template <typename Number> void append_number(std::string& line, Number value) {
+    std::array<char, number_chars> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    line.append(digits.data(), std::size_t(written.ptr - digits.data()));
+}
+
+void append_field(std::string& line, std::string_view field) {
+    if (!needs_quotes(field)) {
+        line += field;
+        return;
+    }
+    line += '"';
+    for (const char c : field) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+// SQLite keeps what it was given: numbers are written as numbers, whatever the column's name,
+// with a full stop and no grouping, a double in the shortest digits that read back as itself.
+void append_value(std::string& line, sqlite3_stmt* row, int column) {
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_INTEGER:
+        append_number(line, static_cast<qint64>(sqlite3_column_int64(row, column)));
+        return;
+    case SQLITE_FLOAT:
+        append_number(line, sqlite3_column_double(row, column));
+        return;
+    case SQLITE_NULL:
+        return;
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+        append_field(line, std::string_view(text, std::size_t(sqlite3_column_bytes(row, column))));
+        return;
+    }
+    }
+}
+
+bool write_all(QIODevice& out, const std::string& bytes) {
+    return out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+void fail(CsvResult& result, CsvResult::Failure failure, const QString& words) {
+    result.failure = failure;
+    // SQLite's words for a failure without any.
+    result.error = words.isEmpty() ? QString::fromUtf8(sqlite3_errstr(SQLITE_ERROR)) : words;
+}
+
+// The connection's own SQLite handle: a million rows go through SQLite's interface directly,
+// without a QVariant and two text conversions for every value.
+sqlite3* sqlite_handle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Where a saved CSV goes: a regular file through QSaveFile, anything else directly.
+class CsvTarget {
+public:
+    explicit CsvTarget(const QString& path) {
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile() && !info.isDir())
+            device = std::make_unique<QFile>(path);
+        else
+            device = std::make_unique<QSaveFile>(path);
+    }
+    bool open() { return device->open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    bool commit() {
+        if (auto* save = dynamic_cast<QSaveFile*>(device.get()))
+            return save->commit();
+        device->close();
+        return device->error() == QFileDevice::NoError;
+    }
+    void abandon() {
+        if (auto* save = dynamic_cast<QSaveFile*>(device.get()))
+            save->cancelWriting();
+    }
+    QFileDevice& io() { return *device; }
+
+private:
+    std::unique_ptr<QFileDevice> device;
+};
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+} // namespace
+
+void append_csv_field(QByteArray& line, QByteArrayView field) {
+    std::string quoted;
+    append_field(quoted, std::string_view(field.data(), std::size_t(field.size())));
+    line.append(quoted.data(), qsizetype(quoted.size()));
+}
+
+QByteArray csv_header() {
+    QByteArray header;
+    for (const char* column : csv_columns) {
+        if (!header.isEmpty())
+            header += ',';
+        header += column;
+    }
+    header.append(row_end.data(), qsizetype(row_end.size()));
+    return header;
+}
+
+CsvResult write_csv(const QSqlDatabase& db, QIODevice& out) {
+    CsvResult result;
+    sqlite3* handle = sqlite_handle(db);
+    if (handle == nullptr) {
+        fail(result, CsvResult::Failure::reading, QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE)));
+        return result;
+    }
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(handle, presses_sql, -1, &prepared, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        fail(result, CsvResult::Failure::reading, QString::fromUtf8(sqlite3_errmsg(handle)));
+        return result;
+    }
+    const std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(prepared);
+
+    const QByteArray header = csv_header();
+    std::string buffer(header.constData(), std::size_t(header.size()));
+    buffer.reserve(flush_bytes * 2);
+    const int columns = int(csv_columns.size());
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                buffer += ',';
+            append_value(buffer, prepared, column);
+        }
+        buffer += row_end;
+        ++result.rows;
+        if (buffer.size() >= flush_bytes) {
+            if (!write_all(out, buffer)) {
+                fail(result, CsvResult::Failure::writing, out.errorString());
+                return result;
+            }
+            buffer.clear(); // keeps the capacity
+        }
+    }
+    if (step != SQLITE_DONE) {
+        fail(result, CsvResult::Failure::reading, QString::fromUtf8(sqlite3_errmsg(handle)));
+        return result;
+    }
+    if (!write_all(out, buffer))
+        fail(result, CsvResult::Failure::writing, out.errorString());
+    return result;
+}
+
+CsvResult save_csv(const QSqlDatabase* db, const QString& path) {
+    CsvTarget target(path);
+    CsvResult result;
+    if (!target.open()) {
+        fail(result, CsvResult::Failure::writing, target.io().errorString());
+        return result;
+    }
+    if (db != nullptr) {
+        result = write_csv(*db, target.io());
+    } else {
+        const QByteArray header = csv_header();
+        if (target.io().write(header) != header.size())
+            fail(result, CsvResult::Failure::writing, target.io().errorString());
+    }
+    if (!result.ok()) {
+        target.abandon();
+        return result;
+    }
+    if (!target.commit())
+        fail(result, CsvResult::Failure::writing, target.io().errorString());
+    return result;
+}
+
+} // namespace halvoro::progress

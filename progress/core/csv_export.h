@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <array>
+
+namespace halvoro::progress {
+
+// The CSV's header, one name a column: units in the names, times in UTC ISO 8601 with
+// milliseconds as the record keeps them.
+inline constexpr std::array<const char*, 21> csv_columns{
+    "press_id",     "session_id",  "player",      "session_started_utc",
+    "pressed_utc",  "level",       "difficulty",  "circle_index",
+    "circle_x_px",  "circle_y_px", "label",       "threshold_ms",
+    "tolerance_ms", "hold_ms",     "error_ms",    "judged_right",
+    "pointer",      "press_dx_px", "press_dy_px", "stray_px",
+    "reaction_ms"};
+
+// Appends one field, RFC 4180 style: in double quotes, with its quotes doubled, when it holds a
+// comma, a double quote, a carriage return or a line feed; as it is otherwise.
+void append_csv_field(QByteArray& line, QByteArrayView field);
+
+struct CsvResult {
+    enum class Failure { none, reading, writing };
+    qint64 rows = 0; // presses written
+    Failure failure = Failure::none;
+    QString error; // the reader's or the device's words
+    bool ok() const { return failure == Failure::none; }
+};
+
+// Writes the header and then one row per recorded press, oldest first, in UTF-8 with CRLF after
+// every row. Stops at the first failed read or write; `out` must be open for writing.
+CsvResult write_csv(const QSqlDatabase& db, QIODevice& out);
+
+// Only the header: the whole of an empty record.
+QByteArray csv_header();
+
+// Writes the CSV of the record on `db` (nullptr: no record yet, so the header alone) to the file
+// at `path`: beside it first and renamed into place once whole, so a failed export leaves an
+// existing file as it was. A device or a pipe given by name (/dev/stdout, a FIFO) is written
+// directly, since renaming over it would replace it.
+CsvResult save_csv(const QSqlDatabase* db, const QString& path);
+
+} // namespace halvoro::progress

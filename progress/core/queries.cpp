@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every query behind the session list and the charts. They sum in SQL: only sums per group and
+// counts per bin come back, never the presses themselves.
+#include "progress/core/queries.h"
+
+#include "progress/core/record_file.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <limits>
+
+namespace halvoro::progress {
+
+namespace {
+
+// One pass over the index on (session_id, label, pointer, judged_right, error_ms, reaction_ms):
+// grouped in the index's own order, so SQLite sums as it goes without sorting.
+constexpr char press_sums_sql[] =
+    "SELECT session_id, label, pointer, COUNT(*), SUM(judged_right), SUM(error_ms),"
+    " SUM(error_ms * error_ms), SUM(reaction_ms) FROM presses"
+    " WHERE session_id BETWEEN :first AND :last_session AND id <= :last"
+    " GROUP BY session_id, label, pointer";
+constexpr char sessions_sql[] = "SELECT id, started_utc, difficulty, levels_completed"
+                                " FROM sessions ORDER BY started_utc, id";
+constexpr char last_press_sql[] = "SELECT COALESCE(MAX(id), 0) FROM presses";
+// Per session and label, in the index's order; the tolerance is read from the presses.
+constexpr char spreads_sql[] =
+    "SELECT session_id, label, COUNT(*), MIN(error_ms), MAX(error_ms), MIN(tolerance_ms),"
+    " MAX(tolerance_ms) FROM presses WHERE session_id IN (%1) AND id <= :last"
+    " GROUP BY session_id, label";
+// Integer division of a difference that is never negative: each error lands in its bin, floor
+// and all, and SQL returns one row per bin that holds any. The press's id is in the index too.
+constexpr char error_bins_sql[] =
+    "SELECT label, (error_ms - :low) / :bin AS bin, COUNT(*), SUM(judged_right), SUM(error_ms),"
+    " SUM(error_ms * error_ms), SUM(reaction_ms) FROM presses"
+    " WHERE session_id IN (%1) AND id <= :last GROUP BY label, bin";
+
+constexpr std::array<qint64, 3> bin_steps{1, 2, 5};
+constexpr qint64 bin_decade = 10;
+
+// A read transaction: the queries in it see the same record.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(const QSqlDatabase& db) : query(db) {
+        started = query.exec(QStringLiteral("BEGIN"));
+        if (!started)
+            failure = error_words(query.lastError());
+    }
+    ~ReadTransaction() {
+        if (started)
+            query.exec(QStringLiteral("ROLLBACK"));
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    QString failure;
+
+private:
+    QSqlQuery query;
+    bool started = false;
+};
+
+QString id_list(std::span<const qint64> ids) {
+    QString list;
+    list.reserve(ids.size() * 6);
+    for (const qint64 id : ids) {
+        if (!list.isEmpty())
+            list += u',';
+        list += QString::number(id);
+    }
+    return list;
+}
+
+// Rounds towards minus infinity, as the bins need for negative errors.
+qint64 floor_div(qint64 value, qint64 divisor) {
+    const qint64 quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
+Tally tally_from(const QSqlQuery& query, int first_column) {
+    Tally tally;
+    tally.presses = query.value(first_column).toLongLong();
+    tally.right = query.value(first_column + 1).toLongLong();
+    tally.error_sum_ms = query.value(first_column + 2).toLongLong();
+    tally.error_square_sum_ms2 = query.value(first_column + 3).toLongLong();
+    tally.reaction_sum_ms = query.value(first_column + 4).toLongLong();
+    return tally;
+}
+
+} // namespace
+
+Fetched<SessionList> fetch_session_list(const QSqlDatabase& db) {
+    Fetched<SessionList> fetched;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QLatin1StringView(sessions_sql))) {
+        fetched.error = error_words(query.lastError());
+        return fetched;
+    }
+    std::vector<SessionSummary>& sessions = fetched.value.sessions;
+    while (query.next()) {
+        SessionSummary session;
+        session.id = query.value(0).toLongLong();
+        session.started_text = query.value(1).toString();
+        session.started = QDateTime::fromString(session.started_text, Qt::ISODateWithMs);
+        if (session.started.isValid())
+            session.started = session.started.toUTC();
+        session.difficulty = query.value(2).toString();
+        session.levels_completed = query.value(3).toInt();
+        sessions.push_back(std::move(session));
+    }
+    if (query.lastError().isValid()) {
+        fetched.error = error_words(query.lastError());
+        return fetched;
+    }
+    if (!query.exec(QLatin1StringView(last_press_sql)) || !query.next()) {
+        fetched.error = error_words(query.lastError());
+        return fetched;
+    }
+    fetched.value.last_press_id = query.value(0).toLongLong();
+    return fetched;
+}
+
+QString tally_sessions(const QSqlDatabase& db, std::vector<SessionSummary>& sessions,
+                       qint64 first_session_id, qint64 last_session_id, qint64 last_press_id) {
+    QHash<qint64, std::size_t> position;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (sessions[i].id >= first_session_id && sessions[i].id <= last_session_id) {
+            position.insert(sessions[i].id, i);
+            sessions[i].tallied = true;
+        }
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QLatin1StringView(press_sums_sql));
+    query.bindValue(QStringLiteral(":first"), first_session_id);
+    query.bindValue(QStringLiteral(":last_session"), last_session_id);
+    query.bindValue(QStringLiteral(":last"), last_press_id);
+    if (!query.exec())
+        return error_words(query.lastError());
+    while (query.next()) {
+        const auto found = position.constFind(query.value(0).toLongLong());
+        if (found == position.cend())
+            continue; // presses of a session the record does not list
+        SessionSummary& session = sessions[*found];
+        const Tally tally = tally_from(query, 3);
+        session.total += tally;
+        if (const auto label = label_from_name(query.value(1).toString()))
+            session.by_label[index_of(*label)] += tally;
+        if (const auto pointer = pointer_from_name(query.value(2).toString()))
+            session.by_pointer[index_of(*pointer)] += tally;
+    }
+    return query.lastError().isValid() ? error_words(query.lastError()) : QString();
+}
+
+Fetched<SessionList> fetch_sessions(const QSqlDatabase& db) {
+    const ReadTransaction transaction(db);
+    if (!transaction.failure.isEmpty())
+        return {{}, transaction.failure};
+    Fetched<SessionList> fetched = fetch_session_list(db);
+    if (fetched.ok()) {
+        fetched.error =
+            tally_sessions(db, fetched.value.sessions, std::numeric_limits<qint64>::min(),
+                           std::numeric_limits<qint64>::max(), fetched.value.last_press_id);
+    }
+    return fetched;
+}
+
+qint64 histogram_bin_ms(qint64 low_ms, qint64 high_ms) {
+    for (qint64 decade = 1;; decade *= bin_decade) {
+        for (const qint64 step : bin_steps) {
+            const qint64 bin = step * decade;
+            if (floor_div(high_ms, bin) - floor_div(low_ms, bin) + 1 <= max_histogram_bins)
+                return bin;
+        }
+    }
+}
+
+void LabelSpread::add(const LabelSpread& other) {
+    if (other.presses == 0)
+        return;
+    if (presses == 0) {
+        *this = other;
+        return;
+    }
+    presses += other.presses;
+    min_error_ms = std::min(min_error_ms, other.min_error_ms);
+    max_error_ms = std::max(max_error_ms, other.max_error_ms);
+    min_tolerance_ms = std::min(min_tolerance_ms, other.min_tolerance_ms);
+    max_tolerance_ms = std::max(max_tolerance_ms, other.max_tolerance_ms);
+}
+
+Fetched<QHash<qint64, SessionSpreads>>
+fetch_spreads(const QSqlDatabase& db, std::span<const qint64> session_ids, qint64 last_press_id) {
+    Fetched<QHash<qint64, SessionSpreads>> fetched;
+    for (const qint64 id : session_ids)
+        fetched.value.insert(id, SessionSpreads{});
+    if (session_ids.empty())
+        return fetched;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QLatin1StringView(spreads_sql).arg(id_list(session_ids)));
+    query.bindValue(QStringLiteral(":last"), last_press_id);
+    if (!query.exec()) {
+        fetched.error = error_words(query.lastError());
+        return fetched;
+    }
+    while (query.next()) {
+        const auto label = label_from_name(query.value(1).toString());
+        const auto found = fetched.value.find(query.value(0).toLongLong());
+        if (!label || found == fetched.value.end())
+            continue;
+        LabelSpread& spread = (*found)[index_of(*label)];
+        spread.presses = query.value(2).toLongLong();
+        spread.min_error_ms = query.value(3).toLongLong();
+        spread.max_error_ms = query.value(4).toLongLong();
+        spread.min_tolerance_ms = query.value(5).toLongLong();
+        spread.max_tolerance_ms = query.value(6).toLongLong();
+    }
+    if (query.lastError().isValid())
+        fetched.error = error_words(query.lastError());
+    return fetched;
+}
+
+Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
+                                         std::span<const qint64> session_ids,
+                                         const SessionSpreads& spreads, qint64 last_press_id) {
+    Fetched<ErrorHistogram> fetched;
+    ErrorHistogram& histogram = fetched.value;
+    qint64 low = std::numeric_limits<qint64>::max();
+    qint64 high = std::numeric_limits<qint64>::min();
+    for (const Label label : all_labels) {
+        const LabelSpread& spread = spreads[index_of(label)];
+        static_cast<LabelSpread&>(histogram.labels[index_of(label)]) = spread;
+        if (spread.presses == 0)
+            continue;
+        // The band is drawn whole, so the bins reach past it.
+        low = std::min({low, spread.min_error_ms, -spread.max_tolerance_ms});
+        high = std::max({high, spread.max_error_ms, spread.max_tolerance_ms});
+    }
+    if (low > high || session_ids.empty())
+        return fetched; // none of these sessions has a short or long press
+
+    histogram.bin_ms = histogram_bin_ms(low, high);
+    histogram.low_ms = floor_div(low, histogram.bin_ms) * histogram.bin_ms;
+    histogram.bin_count =
+        int(floor_div(high, histogram.bin_ms) - histogram.low_ms / histogram.bin_ms + 1);
+    for (LabelErrors& errors : histogram.labels)
+        errors.counts.assign(std::size_t(histogram.bin_count), 0);
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QLatin1StringView(error_bins_sql).arg(id_list(session_ids)));
+    query.bindValue(QStringLiteral(":low"), histogram.low_ms);
+    query.bindValue(QStringLiteral(":bin"), histogram.bin_ms);
+    query.bindValue(QStringLiteral(":last"), last_press_id);
+    if (!query.exec()) {
+        fetched.error = error_words(query.lastError());
+        return fetched;
+    }
+    while (query.next()) {
+        const auto label = label_from_name(query.value(0).toString());
+        const qint64 bin = query.value(1).toLongLong();
+        // Within the spreads by construction; a guard all the same against counting past them.
+        if (!label || bin < 0 || bin >= histogram.bin_count)
+            continue;
+        histogram.labels[index_of(*label)].counts[std::size_t(bin)] += query.value(2).toLongLong();
+        histogram.tallies[index_of(*label)] += tally_from(query, 2);
+    }
+    if (query.lastError().isValid())
+        fetched.error = error_words(query.lastError());
+    return fetched;
+}
+
+Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
+                                              std::span<const qint64> session_ids,
+                                              qint64 last_press_id) {
+    Fetched<ErrorHistogram> fetched;
+    if (session_ids.empty())
+        return fetched;
+    const ReadTransaction transaction(db);
+    if (!transaction.failure.isEmpty()) {
+        fetched.error = transaction.failure;
+        return fetched;
+    }
+    const auto spreads = fetch_spreads(db, session_ids, last_press_id);
+    if (!spreads.ok()) {
+        fetched.error = spreads.error;
+        return fetched;
+    }
+    SessionSpreads chosen{};
+    for (const SessionSpreads& session : spreads.value) {
+        for (const Label label : all_labels)
+            chosen[index_of(label)].add(session[index_of(label)]);
+    }
+    return fetch_error_bins(db, session_ids, chosen, last_press_id);
+}
+
+} // namespace halvoro::progress

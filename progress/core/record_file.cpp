@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress/core/record_file.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <optional>
+
+namespace halvoro::progress {
+
+namespace {
+
+constexpr char record_file_name[] = "practice.sqlite";
+// The game's application name, under which it keeps its data; this program has its own name.
+constexpr char game_data_folder[] = "halvoro";
+
+QAtomicInteger<quint64> connections_made;
+
+QString next_connection_name() {
+    return QStringLiteral("halvoro-progress-read-%1").arg(connections_made.fetchAndAddRelaxed(1));
+}
+
+// The columns every query and the CSV read; any other columns are left alone.
+struct TableColumns {
+    const char* table;
+    std::array<const char*, 19> columns;
+};
+constexpr std::array<TableColumns, 3> needed_columns{{
+    {"players", {"id", "name"}},
+    {"sessions",
+     {"id", "player_id", "started_utc", "difficulty", "levels_completed", "presses",
+      "stray_presses"}},
+    {"presses",
+     {"id", "session_id", "pressed_utc", "level", "difficulty", "circle_index", "circle_x_px",
+      "circle_y_px", "label", "threshold_ms", "tolerance_ms", "hold_ms", "error_ms", "judged_right",
+      "pointer", "press_dx_px", "press_dy_px", "stray_px", "reaction_ms"}},
+}};
+
+} // namespace
+
+// What SQLite's header (the file's first 100 bytes) tells before SQLite opens the file: a file
+// that is no database, one cut short, or one of a newer version is reported without SQLite
+// touching it, which for a file in WAL mode would leave a shared-memory and a log file beside
+// it. SQLite's own words for the same findings, so a file reads the same whichever finds it.
+constexpr char not_a_database_words[] = "file is not a database";
+constexpr char cut_short_words[] = "database disk image is malformed";
+constexpr qint64 header_bytes = 100;
+constexpr QByteArrayView sqlite_magic{"SQLite format 3\0", 16};
+constexpr int page_size_offset = 16;
+constexpr int write_version_offset = 18; // 2: WAL mode
+constexpr int wal_mode = 2;
+constexpr int change_counter_offset = 24;
+constexpr int page_count_offset = 28;
+constexpr int user_version_offset = 60;
+constexpr int valid_for_offset = 92;
+constexpr int largest_page_marker = 1; // a page size of 1 means 65536
+constexpr qint64 largest_page_bytes = 65536;
+constexpr qint64 smallest_page_bytes = 512;
+
+quint32 big_endian_at(const QByteArray& bytes, int offset) {
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | quint8(bytes[offset + i]);
+    return value;
+}
+
+std::optional<RecordStatus> check_header(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return RecordStatus{RecordProblem::unreadable, file.errorString(), 0};
+    const qint64 size = file.size();
+    if (size == 0)
+        return std::nullopt; // an empty database: SQLite reads it without writing
+    const QByteArray header = file.read(header_bytes);
+    if (header.size() < header_bytes || !header.startsWith(sqlite_magic))
+        return RecordStatus{RecordProblem::damaged, QLatin1StringView(not_a_database_words), 0};
+    qint64 page_bytes =
+        (quint8(header[page_size_offset]) << 8) | quint8(header[page_size_offset + 1]);
+    if (page_bytes == largest_page_marker)
+        page_bytes = largest_page_bytes;
+    if (page_bytes < smallest_page_bytes || page_bytes > largest_page_bytes ||
+        (page_bytes & (page_bytes - 1)) != 0)
+        return RecordStatus{RecordProblem::damaged, QLatin1StringView(not_a_database_words), 0};
+
+    // With a log beside it, the newest pages and the newest version may be in the log: SQLite
+    // decides. Without one, the header is the whole truth.
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    const bool wal = quint8(header[write_version_offset]) == wal_mode;
+    if (wal && log.exists() && log.size() > 0)
+        return std::nullopt;
+    const bool count_valid =
+        big_endian_at(header, change_counter_offset) == big_endian_at(header, valid_for_offset);
+    const qint64 pages = big_endian_at(header, page_count_offset);
+    if (count_valid && pages * page_bytes > size)
+        return RecordStatus{RecordProblem::damaged, QLatin1StringView(cut_short_words), 0};
+    const int version = int(big_endian_at(header, user_version_offset));
+    if (version > record_version)
+        return RecordStatus{RecordProblem::newer_version, {}, version};
+    return std::nullopt;
+}
+
+QString default_record_path() {
+    // The game's AppDataLocation: it sets no organisation and its application name is its own,
+    // so its data sits in the generic data directory's halvoro/.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(data).filePath(QLatin1StringView(game_data_folder) + u'/' +
+                               QLatin1StringView(record_file_name));
+}
+
+QString error_words(const QSqlError& error) {
+    const QString words = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return words.isEmpty() ? QString::fromUtf8(sqlite3_errstr(SQLITE_ERROR)) : words;
+}
+
+RecordConnection::RecordConnection(const QString& path)
+    : connection_name(next_connection_name()), file_path(path) {
+    checked = open_and_check();
+}
+
+RecordConnection::~RecordConnection() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_name);
+}
+
+QSqlDatabase RecordConnection::database() const {
+    return QSqlDatabase::database(connection_name, false);
+}
+
+RecordStatus RecordConnection::open_and_check() {
+    const QFileInfo file(file_path);
+    if (!file.exists())
+        return {RecordProblem::missing, {}, 0};
+    if (!file.isFile())
+        return {RecordProblem::not_a_file, {}, 0};
+    if (const auto problem = check_header(file_path))
+        return *problem;
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
+    db.setDatabaseName(file_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open())
+        return {RecordProblem::unreadable, error_words(db.lastError()), 0};
+
+    // The first read of the file: SQLite checks its header here, and a database whose header
+    // counts more pages than the file holds reads as damaged.
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return {RecordProblem::damaged, error_words(query.lastError()), 0};
+    const int version = query.value(0).toInt();
+    if (version > record_version)
+        return {RecordProblem::newer_version, {}, version};
+
+    if (version < record_version) {
+        // A database with nothing in it is a record the game has created but not yet written.
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema")) || !query.next())
+            return {RecordProblem::damaged, error_words(query.lastError()), version};
+        if (query.value(0).toLongLong() == 0)
+            return {RecordProblem::missing, {}, version};
+        return {RecordProblem::not_a_record, {}, version};
+    }
+
+    for (const TableColumns& table : needed_columns) {
+        query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        query.addBindValue(QLatin1StringView(table.table));
+        if (!query.exec())
+            return {RecordProblem::damaged, error_words(query.lastError()), version};
+        QStringList present;
+        while (query.next())
+            present << query.value(0).toString();
+        for (const char* column : table.columns) {
+            if (column != nullptr && !present.contains(QLatin1StringView(column)))
+                return {RecordProblem::not_a_record, {}, version};
+        }
+    }
+    return {RecordProblem::none, {}, version};
+}
+
+} // namespace halvoro::progress

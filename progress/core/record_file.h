@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+namespace halvoro::progress {
+
+// The record's layout this program reads (PRAGMA user_version).
+inline constexpr int record_version = 1;
+
+// Where the game keeps its record: practice.sqlite in the game's application data directory,
+// normally ~/.local/share/halvoro/ (XDG_DATA_HOME moves it).
+QString default_record_path();
+
+// Why a record cannot be shown. Every one leaves the file as it was.
+enum class RecordProblem {
+    none,
+    missing,       // no file yet, or an empty database the game has not written to yet
+    not_a_file,    // a directory, a device
+    unreadable,    // it could not be opened (no permission)
+    damaged,       // not a database, or a database cut short or garbled
+    newer_version, // a later layout than record_version
+    not_a_record,  // a database, but without the game's tables
+};
+
+struct RecordStatus {
+    RecordProblem problem = RecordProblem::none;
+    QString detail; // SQLite's or the system's words, for unreadable and damaged
+    int version = 0;
+};
+
+// A read-only connection to one record file: SQLite opens it with SQLITE_OPEN_READONLY, so
+// nothing here can change it, and a game writing it at the same time keeps writing. Opening
+// checks that the file is a record of this program's version; the connection is closed and
+// removed when the object goes. Use it on the thread that made it.
+class RecordConnection {
+public:
+    explicit RecordConnection(const QString& path);
+    ~RecordConnection();
+    RecordConnection(const RecordConnection&) = delete;
+    RecordConnection& operator=(const RecordConnection&) = delete;
+
+    const RecordStatus& status() const { return checked; }
+    bool usable() const { return checked.problem == RecordProblem::none; }
+    // Valid only while usable().
+    QSqlDatabase database() const;
+    const QString& path() const { return file_path; }
+
+private:
+    RecordStatus open_and_check();
+
+    QString connection_name;
+    QString file_path;
+    RecordStatus checked;
+};
+
+// The most telling words of a failed query or connection.
+QString error_words(const QSqlError& error);
+
+} // namespace halvoro::progress

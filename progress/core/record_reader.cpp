@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress/core/record_reader.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMutex>
+#include <QSqlDriver>
+#include <QThread>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <span>
+
+namespace halvoro::progress {
+
+namespace {
+
+// Sessions tallied in one step: about a fiftieth of a second on a record of 500 presses a
+// session, so that a choice never waits longer for the step before it.
+constexpr std::size_t tallied_per_step = 100;
+// Sessions whose spreads are read in one step: reading the presses themselves, these are slower.
+constexpr std::size_t spreads_per_step = 50;
+
+// A job posted to the reader's thread: Qt's event queue keeps posted events in the order of
+// their priority, and runs each on the thread of the object it is posted to.
+class Job : public QEvent {
+public:
+    static QEvent::Type type() {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    explicit Job(std::function<void()> work) : QEvent(type()), work(std::move(work)) {}
+    std::function<void()> work;
+};
+
+class JobRunner : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() != Job::type())
+            return QObject::event(event);
+        static_cast<Job*>(event)->work();
+        return true;
+    }
+};
+
+} // namespace
+
+// What lives on the reader's thread: the connection, what has been read of the record, and what
+// the reader's thread and the window's thread share about them.
+struct ReaderThread {
+    QThread thread;
+    JobRunner runner;                             // moved to `thread`: jobs run there
+    std::unique_ptr<RecordConnection> connection; // touched only on `thread`
+
+    // SQLite's handle of the open connection, for sqlite3_interrupt from the window's thread;
+    // guarded, since interrupting a connection that is being closed is not allowed.
+    QMutex handle_lock;
+    sqlite3* handle = nullptr;
+
+    std::atomic<quint64> newest_histogram{0};
+    std::atomic<bool> closing{false}; // jobs still waiting do nothing
+
+    // What the open connection's list covers and what has been read of it; only on `thread`.
+    qint64 last_press_id = 0;
+    QHash<qint64, SessionSpreads> spreads;
+    quint64 generation = 0; // one more at every open: the steps of an older read stop
+
+    bool usable() const { return connection && connection->usable(); }
+
+    // The spreads of `ids`, reading those not yet kept.
+    Fetched<SessionSpreads> spread_of(std::span<const qint64> ids) {
+        Fetched<SessionSpreads> combined;
+        std::vector<qint64> missing;
+        for (const qint64 id : ids) {
+            if (!spreads.contains(id))
+                missing.push_back(id);
+        }
+        if (!missing.empty()) {
+            auto read = fetch_spreads(connection->database(), missing, last_press_id);
+            if (!read.ok()) {
+                combined.error = read.error;
+                return combined;
+            }
+            spreads.insert(read.value);
+        }
+        for (const qint64 id : ids) {
+            const SessionSpreads& session = spreads[id];
+            for (const Label label : all_labels)
+                combined.value[index_of(label)].add(session[index_of(label)]);
+        }
+        return combined;
+    }
+
+    void open(const QString& path) {
+        close();
+        spreads.clear();
+        last_press_id = 0;
+        ++generation;
+        auto opened = std::make_unique<RecordConnection>(path);
+        if (opened->usable()) {
+            const QVariant native = opened->database().driver()->handle();
+            if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0) {
+                const QMutexLocker locker(&handle_lock);
+                handle = *static_cast<sqlite3* const*>(native.constData());
+            }
+        }
+        connection = std::move(opened);
+    }
+    void close() {
+        {
+            const QMutexLocker locker(&handle_lock);
+            handle = nullptr;
+        }
+        connection.reset();
+    }
+    void interrupt() {
+        const QMutexLocker locker(&handle_lock);
+        if (handle != nullptr)
+            sqlite3_interrupt(handle);
+    }
+};
+
+RecordReader::RecordReader(const QString& path, QObject* parent)
+    : QObject(parent), record_path(path), worker(std::make_unique<ReaderThread>()) {
+    worker->thread.setObjectName(QStringLiteral("record reader"));
+    worker->runner.moveToThread(&worker->thread);
+    worker->thread.start();
+}
+
+RecordReader::~RecordReader() {
+    worker->closing = true;
+    worker->interrupt();
+    ReaderThread* state = worker.get();
+    // Waiting jobs are dropped with the runner's queue; the running one ends, interrupted.
+    QMetaObject::invokeMethod(
+        &worker->runner, [state] { state->close(); }, Qt::BlockingQueuedConnection);
+    worker->thread.quit();
+    worker->thread.wait();
+    QCoreApplication::removePostedEvents(&worker->runner);
+}
+
+void RecordReader::post(Urgency urgency, std::function<void()> job) {
+    const int priority = urgency == Urgency::choice ? Qt::HighEventPriority
+                         : urgency == Urgency::list ? Qt::NormalEventPriority
+                                                    : Qt::LowEventPriority;
+    ReaderThread* state = worker.get();
+    // Qt's event queue owns the posted event and deletes it once run or dropped.
+    QCoreApplication::postEvent(&worker->runner, new Job([state, job = std::move(job)] {
+        if (!state->closing)
+            job();
+    }),
+                                priority);
+}
+
+void RecordReader::read_sessions() {
+    ReaderThread* state = worker.get();
+    post(Urgency::list, [this, state] {
+        state->open(record_path);
+        const RecordStatus status = state->connection->status();
+        Fetched<SessionList> list;
+        if (state->usable()) {
+            list = fetch_session_list(state->connection->database());
+            state->last_press_id = list.value.last_press_id;
+        }
+        QMetaObject::invokeMethod(this,
+                                  [this, status, list] { emit sessions_listed(status, list); });
+        if (state->usable() && list.ok())
+            tally_step(std::move(list.value), 0, state->generation);
+    });
+}
+
+void RecordReader::tally_step(SessionList list, std::size_t from, quint64 generation) {
+    ReaderThread* state = worker.get();
+    if (generation != state->generation || !state->usable())
+        return; // read anew since; that read has its own steps
+    // By id, a stretch of the index at a time, whatever the sessions' order.
+    std::vector<qint64> ids;
+    for (const SessionSummary& session : list.sessions)
+        ids.push_back(session.id);
+    std::sort(ids.begin(), ids.end());
+    const std::size_t to = std::min(ids.size(), from + tallied_per_step);
+    Fetched<SessionList> tallied;
+    if (from < to) {
+        tallied.error = tally_sessions(state->connection->database(), list.sessions, ids[from],
+                                       ids[to - 1], state->last_press_id);
+    }
+    if (tallied.ok() && to < ids.size()) {
+        post(Urgency::list, [this, list = std::move(list), to, generation]() mutable {
+            tally_step(std::move(list), to, generation);
+        });
+        return;
+    }
+    tallied.value = std::move(list);
+    QMetaObject::invokeMethod(this, [this, tallied] { emit sessions_tallied(tallied); });
+    if (tallied.ok()) {
+        std::vector<qint64> newest_first;
+        for (auto session = tallied.value.sessions.rbegin();
+             session != tallied.value.sessions.rend(); ++session)
+            newest_first.push_back(session->id);
+        bands_step(std::move(newest_first), 0, generation);
+    }
+}
+
+void RecordReader::bands_step(std::vector<qint64> ids, std::size_t from, quint64 generation) {
+    ReaderThread* state = worker.get();
+    if (generation != state->generation || !state->usable())
+        return;
+    const std::size_t to = std::min(ids.size(), from + spreads_per_step);
+    if (!state->spread_of(std::span(ids).subspan(from, to - from)).ok())
+        return; // the charts report the failure when they meet it
+    if (to < ids.size()) {
+        post(Urgency::background, [this, ids = std::move(ids), to, generation]() mutable {
+            bands_step(std::move(ids), to, generation);
+        });
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] { emit bands_read(); });
+}
+
+void RecordReader::read_histogram(const std::vector<qint64>& session_ids) {
+    ReaderThread* state = worker.get();
+    const quint64 request = ++state->newest_histogram;
+    post(Urgency::choice, [this, state, request, session_ids] {
+        if (request != state->newest_histogram)
+            return; // a newer choice is waiting
+        Fetched<ErrorHistogram> errors;
+        if (state->usable()) {
+            const auto spread = state->spread_of(session_ids);
+            if (spread.ok()) {
+                errors = fetch_error_bins(state->connection->database(), session_ids, spread.value,
+                                          state->last_press_id);
+            } else {
+                errors.error = spread.error;
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, session_ids, errors = std::move(errors)] {
+            emit histogram_read(session_ids, errors);
+        });
+    });
+}
+
+void RecordReader::erase_all() {
+    ReaderThread* state = worker.get();
+    post(Urgency::list, [this, state] {
+        // The reader's own connection goes first: the delete needs no reader of this program.
+        state->close();
+        ++state->generation;
+        const EraseResult result = erase_all_records(record_path);
+        QMetaObject::invokeMethod(this, [this, result] { emit erased(result); });
+    });
+    read_sessions();
+}
+
+void RecordReader::save_csv_to(const QString& target) {
+    post(Urgency::list, [this, target] {
+        // The record as it is now, on a connection of its own: the game may have played on, and
+        // the charts' connection stays on the session list's presses.
+        const RecordConnection record(record_path);
+        CsvResult result;
+        if (record.usable()) {
+            const QSqlDatabase db = record.database();
+            result = save_csv(&db, target);
+        } else {
+            result.failure = CsvResult::Failure::reading;
+            result.error = record.status().detail;
+            if (result.error.isEmpty())
+                result.error = QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN));
+        }
+        QMetaObject::invokeMethod(this, [this, target, result] { emit csv_saved(target, result); });
+    });
+}
+
+} // namespace halvoro::progress

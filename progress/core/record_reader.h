@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "progress/core/csv_export.h"
+#include "progress/core/queries.h"
+#include "progress/core/record_eraser.h"
+#include "progress/core/record_file.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace halvoro::progress {
+
+struct ReaderThread;
+
+// Reads the record on a thread of its own, so that a large record never stalls the window. Each
+// request runs there on the reader's own read-only connection, and its answer comes back as a
+// signal on the thread that made the reader. Destroying the reader interrupts what SQLite is
+// doing and ends the thread.
+//
+// The work goes in small steps, the player's choices first: the session list comes at once, a
+// choice of sessions' bins next, the sessions' figures in steps of a few hundred sessions, and
+// last, each session's spread of errors and tolerances (which the presses' index does not hold),
+// read once and kept. The charts show the record as the session list read it: presses the game
+// records later wait for the next read_sessions.
+class RecordReader : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RecordReader(const QString& path, QObject* parent = nullptr);
+    ~RecordReader() override;
+
+    const QString& path() const { return record_path; }
+
+    // Opens the record afresh (a game may have created it, or the player deleted it) and reads
+    // its sessions: answered by sessions_listed, then sessions_tallied, then bands_read.
+    void read_sessions();
+    // Answered by histogram_read. Of several waiting, only the newest runs.
+    void read_histogram(const std::vector<qint64>& session_ids);
+    // Deletes every record, then reads the sessions again: answered by erased, then as
+    // read_sessions.
+    void erase_all();
+    // Writes the whole record as it is now as CSV to `target`: answered by csv_saved.
+    void save_csv_to(const QString& target);
+
+signals:
+    // The sessions without their figures (`tallied` false), and how many presses they have.
+    void sessions_listed(const halvoro::progress::RecordStatus& status,
+                         const halvoro::progress::Fetched<halvoro::progress::SessionList>& list);
+    // The same sessions with their figures.
+    void sessions_tallied(const halvoro::progress::Fetched<halvoro::progress::SessionList>& list);
+    void
+    histogram_read(const std::vector<qint64>& session_ids,
+                   const halvoro::progress::Fetched<halvoro::progress::ErrorHistogram>& errors);
+    void erased(const halvoro::progress::EraseResult& result);
+    void csv_saved(const QString& target, const halvoro::progress::CsvResult& result);
+    // Every session's spread is read: from now on a choice of sessions reads its bins alone.
+    void bands_read();
+
+private:
+    enum class Urgency { choice, list, background };
+    // Runs `job` on the reader's thread, before every job of a lower urgency waiting there.
+    void post(Urgency urgency, std::function<void()> job);
+    // On the reader's thread: the next steps of a read_sessions, from the session `from` on.
+    void tally_step(SessionList list, std::size_t from, quint64 generation);
+    void bands_step(std::vector<qint64> ids, std::size_t from, quint64 generation);
+
+    QString record_path;
+    std::unique_ptr<ReaderThread> worker;
+};
+
+} // namespace halvoro::progress

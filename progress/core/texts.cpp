@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every text of the progress window and its command line: the English table and the Chinese
+// table, entry for entry in the order of Text (texts.h).
+#include "progress/core/texts.h"
+
+namespace halvoro::progress {
+
+QString ProgressTexts::operator[](Text key) const {
+    const std::string_view text = texts[static_cast<std::size_t>(key)];
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// English.
+const ProgressTexts english_texts{{
+    "Halvoro Progress",
+    "Reload",
+    "Export CSV…",
+    "Settings…",
+    "Sessions",
+    "Date and time",
+    "Difficulty",
+    "Pointers",
+    "Levels",
+    "Presses",
+    "Right",
+    "Bias",
+    "Consistency",
+    "Levels completed in the session",
+    "Mean of hold − threshold: below 0 you let go early, above 0 late",
+    "Standard deviation of hold − threshold: the smaller, the steadier your holds",
+    "Easy",
+    "Normal",
+    "Hard",
+    "Mouse",
+    "Touch screen",
+    "Pen",
+    "Hold errors",
+    "Over time",
+    "By pointer",
+    "Short presses",
+    "Long presses",
+    "%1: %2 presses, %3 right, bias %4, consistency %5",
+    "Hold − threshold (ms): below 0 let go early, above 0 late",
+    "Presses",
+    "Tolerance ±%1",
+    "Tolerance ±%1 to ±%2",
+    "Threshold",
+    "Choose one or more sessions in the list to see their hold errors.",
+    "The chosen sessions have no judged presses.",
+    "One point per",
+    "session",
+    "day",
+    "Judged right (%)",
+    "Bias: mean hold − threshold (ms)",
+    "Consistency: standard deviation (ms)",
+    "Mean reaction time (ms)",
+    "No judged presses yet.",
+    "The chosen sessions, by what made the presses",
+    "Reading the practice record…",
+    "No practice recorded yet",
+    "Start Halvoro, choose a difficulty and play a level. Every press you make is recorded, and "
+    "your progress appears here.",
+    "Keeping a record is turned off: turn it on in Settings first.",
+    "The practice record cannot be shown",
+    "The practice record %1 cannot be read: it is damaged or not a database (%2).",
+    "The practice record %1 was written by a newer version of Halvoro (record version %2; this "
+    "program reads version %3).",
+    "%1 is a database, but not a Halvoro practice record.",
+    "The practice record %1 is not a file.",
+    "The practice record %1 cannot be opened (%2).",
+    "Reading the practice record %1 failed (%2).",
+    "The file has been left exactly as it was.",
+    "%1 sessions, %2 presses in %3",
+    "Export the record as CSV",
+    "CSV files (*.csv)",
+    "Exporting to %1…",
+    "%1 presses exported to %2.",
+    "The export to %1 failed: %2",
+    "Settings",
+    "Practice",
+    "Keep a record of my practice",
+    "Show hold times",
+    "Show judgement marks",
+    "Reduce motion",
+    "Privacy",
+    "Delete all records…",
+    "Delete all records?",
+    "Every recorded session and press will be deleted for good; this cannot be undone. A game that "
+    "is running keeps playing.",
+    "Delete all",
+    "All records have been deleted.",
+    "The records could not be deleted: %1",
+    "The settings could not be saved to %1.",
+    "Save",
+    "Cancel",
+    "Close",
+    "%1 ms",
+    "%1 %",
+    "–",
+    "…",
+    "%1: %2",
+    ", ",
+    "Usage: halvoro-progress [--csv FILE]\n"
+    "Shows your Halvoro practice: every session, your hold errors and your progress.\n"
+    "\n"
+    "  --csv FILE  write every recorded press to FILE as CSV (- for standard\n"
+    "              output) and exit without opening a window\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "The practice record is read from %1; it changes only when you delete it\n"
+    "in the settings. The settings are kept in %2.\n",
+    "halvoro-progress %1\n",
+    "halvoro-progress: unknown option %1 (see --help)",
+    "halvoro-progress: --csv needs a file name, or - for standard output",
+    "halvoro-progress: %1 is given more than once",
+    "halvoro-progress: unexpected argument %1 (see --help)",
+    "halvoro-progress: cannot write %1: %2",
+    "halvoro-progress: %1",
+}};
+
+// Traditional Chinese.
+const ProgressTexts chinese_texts{{
+    "Halvoro 練習進度",
+    "重新載入",
+    "匯出 CSV…",
+    "設定…",
+    "練習場次",
+    "日期與時間",
+    "難度",
+    "指標裝置",
+    "關卡",
+    "按壓",
+    "正確率",
+    "偏差",
+    "穩定度",
+    "該場練習完成的關卡數",
+    "按住時間減門檻的平均值：小於 0 表示太早放開，大於 0 表示太晚放開",
+    "按住時間減門檻的標準差：數值越小，按住時間越穩定",
+    "簡單",
+    "普通",
+    "困難",
+    "滑鼠",
+    "觸控螢幕",
+    "觸控筆",
+    "按住誤差",
+    "進步趨勢",
+    "依指標裝置",
+    "短按",
+    "長按",
+    "%1：%2 次按壓，正確率 %3，偏差 %4，穩定度 %5",
+    "按住時間 − 門檻（毫秒）：小於 0 太早放開，大於 0 太晚放開",
+    "按壓次數",
+    "容許範圍 ±%1",
+    "容許範圍 ±%1 至 ±%2",
+    "門檻",
+    "在清單中選擇一場或多場練習，即可查看按住誤差。",
+    "所選的練習沒有已判定的按壓。",
+    "每一點代表",
+    "一場練習",
+    "一天",
+    "判定正確（%）",
+    "偏差：按住時間 − 門檻的平均（毫秒）",
+    "穩定度：標準差（毫秒）",
+    "平均反應時間（毫秒）",
+    "尚無已判定的按壓。",
+    "所選的練習，依按壓所用的裝置區分",
+    "正在讀取練習紀錄…",
+    "尚無練習紀錄",
+    "啟動 Halvoro，選擇難度並玩一關。您的每一次按壓都會被記錄下來，進度會顯示在這裡。",
+    "目前未保存練習紀錄：請先在「設定」中開啟。",
+    "無法顯示練習紀錄",
+    "無法讀取練習紀錄 %1：檔案已損壞或不是資料庫（%2）。",
+    "練習紀錄 %1 由較新版本的 Halvoro 寫入（紀錄版本 %2；本程式讀取版本 %3）。",
+    "%1 是資料庫，但不是 Halvoro 練習紀錄。",
+    "練習紀錄 %1 不是檔案。",
+    "無法開啟練習紀錄 %1（%2）。",
+    "讀取練習紀錄 %1 失敗（%2）。",
+    "檔案保持原狀，未作任何更改。",
+    "%3：%1 場練習，%2 次按壓",
+    "將紀錄匯出為 CSV",
+    "CSV 檔案 (*.csv)",
+    "正在匯出至 %1…",
+    "已將 %1 次按壓匯出至 %2。",
+    "匯出至 %1 失敗：%2",
+    "設定",
+    "練習",
+    "保存我的練習紀錄",
+    "顯示按住時間",
+    "顯示判定標記",
+    "減少動態效果",
+    "隱私",
+    "刪除所有紀錄…",
+    "刪除所有紀錄？",
+    "所有練習場次與按壓紀錄都將永久刪除，且無法復原。正在進行的遊戲會繼續。",
+    "全部刪除",
+    "所有紀錄已刪除。",
+    "無法刪除紀錄：%1",
+    "無法將設定儲存至 %1。",
+    "儲存",
+    "取消",
+    "關閉",
+    "%1 毫秒",
+    "%1%",
+    "–",
+    "…",
+    "%1：%2",
+    "、",
+    "用法：halvoro-progress [--csv 檔案]\n"
+    "顯示您的 Halvoro 練習：每一場練習、按住誤差，以及進步情形。\n"
+    "\n"
+    "  --csv 檔案  將所有已記錄的按壓以 CSV 格式寫入檔案（- 表示標準輸出），\n"
+    "              不開啟視窗即結束\n"
+    "  --help      顯示此說明後結束\n"
+    "  --version   顯示版本後結束\n"
+    "\n"
+    "練習紀錄讀取自 %1；只有在設定中刪除紀錄時才會更改。\n"
+    "設定保存在 %2。\n",
+    "halvoro-progress %1\n",
+    "halvoro-progress：未知的選項 %1（請參閱 --help）",
+    "halvoro-progress：--csv 需要檔案名稱，或以 - 表示標準輸出",
+    "halvoro-progress：%1 重複指定",
+    "halvoro-progress：多餘的參數 %1（請參閱 --help）",
+    "halvoro-progress：無法寫入 %1：%2",
+    "halvoro-progress：%1",
+}};
+
+const ProgressTexts& texts_for(Language language) {
+    return language == Language::chinese ? chinese_texts : english_texts;
+}
+
+} // namespace halvoro::progress

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// halvoro-progress: the progress window, or with --csv, --help or --version a plain command that
+// needs no display.
+#include "progress/core/command_line.h"
+#include "progress/core/language.h"
+#include "progress/core/record_file.h"
+#include "progress/core/texts.h"
+#include "progress/window/progress_window.h"
+#include "progress/window/quit_on_signal.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <unistd.h>
+
+using namespace halvoro::progress;
+
+namespace {
+
+int run_without_window(const Command& command, const ProgressTexts& texts, int argc, char* argv[]) {
+    // Qt SQL loads its driver through the application object; nothing here opens a display.
+    const QCoreApplication app(argc, argv);
+    // Unbuffered: a full disk or a closed pipe is found at the write that meets it.
+    QFile out;
+    out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+             QFileDevice::DontCloseHandle);
+    QFile err;
+    err.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+             QFileDevice::DontCloseHandle);
+    return run_command(command, default_record_path(), texts, out, err);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Language language = choose_language();
+    const ProgressTexts& texts = texts_for(language);
+    const Command command = parse_command_line(arguments, texts);
+    if (command.action != Command::Action::window)
+        return run_without_window(command, texts, argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(texts[Text::window_title]);
+    QApplication::setDesktopFileName(QStringLiteral("halvoro-progress"));
+    const QuitOnSignal quit_on_signal(&app);
+    ProgressWindow window(default_record_path(), language);
+    window.show();
+    // A record that cannot be read is shown as a message; the window itself ends well.
+    QApplication::exec();
+    return exit_success;
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress/window/chart_kit.h"
+
+#include <QLegend>
+
+namespace halvoro::progress {
+
+namespace {
+
+constexpr int chart_min_height_px = 180;
+constexpr int chart_margin_px = 4;
+
+const QColor touch_colour{0x16, 0xa3, 0x4a};
+const QColor pen_colour{0xa8, 0x55, 0xf7};
+
+constexpr double percent_per_share = 100.0;
+
+} // namespace
+
+std::optional<double> figure_value(Figure figure, const Tally& tally) {
+    switch (figure) {
+    case Figure::share_right:
+        if (const auto share = tally.share_right())
+            return *share * percent_per_share;
+        return std::nullopt;
+    case Figure::bias:
+        return tally.mean_error_ms();
+    case Figure::consistency:
+        return tally.error_deviation_ms();
+    case Figure::reaction:
+        return tally.mean_reaction_ms();
+    }
+    return std::nullopt;
+}
+
+Text figure_title(Figure figure) {
+    switch (figure) {
+    case Figure::share_right:
+        return Text::trend_share_right;
+    case Figure::bias:
+        return Text::trend_bias;
+    case Figure::consistency:
+        return Text::trend_consistency;
+    case Figure::reaction:
+        return Text::trend_reaction;
+    }
+    return Text::trend_share_right;
+}
+
+QColor label_colour(Label label) {
+    return label == Label::short_press ? palette::short_press : palette::long_press;
+}
+
+QColor pointer_colour(Pointer pointer) {
+    switch (pointer) {
+    case Pointer::mouse:
+        return palette::short_press;
+    case Pointer::touch:
+        return touch_colour;
+    case Pointer::pen:
+        return pen_colour;
+    }
+    return palette::threshold;
+}
+
+QChartView* make_chart_view(const QString& name, QWidget* parent) {
+    auto* chart = new QChart;
+    chart->setMargins(QMargins(chart_margin_px, chart_margin_px, chart_margin_px, chart_margin_px));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setBackgroundRoundness(0);
+    // Drawn at once: the charts change with every choice, and an animation would only delay
+    // what the player asked to see.
+    chart->setAnimationOptions(QChart::NoAnimation);
+    auto* view = new QChartView(chart, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(chart_min_height_px);
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->setAccessibleName(name);
+    return view;
+}
+
+void set_chart_summary(QChartView* view, const QString& summary) {
+    view->setAccessibleDescription(summary);
+    view->setToolTip(summary);
+}
+
+} // namespace halvoro::progress

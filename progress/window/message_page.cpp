@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress/window/message_page.h"
+
+#include "progress/window/chart_kit.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace halvoro::progress {
+
+namespace {
+
+constexpr int motif_size_px = 120;
+constexpr int title_point_size = 16;
+constexpr int body_width_px = 560;
+constexpr int ripple_width_px = 3;
+constexpr int ring_width_px = 6;
+constexpr qreal ripple_radius = 0.46; // of the motif's size
+constexpr qreal circle_radius = 0.3;
+constexpr qreal press_radius = 0.09;
+constexpr int ripple_alpha = 90;
+
+// A circle judged right with its ripple, as on the game's icon.
+class CircleMotif : public QWidget {
+public:
+    explicit CircleMotif(QWidget* parent) : QWidget(parent) {
+        setFixedSize(motif_size_px, motif_size_px);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = rect().center();
+        const qreal size = width();
+        QColor ripple = palette::right;
+        ripple.setAlpha(ripple_alpha);
+        painter.setPen(QPen(ripple, ripple_width_px));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, size * ripple_radius, size * ripple_radius);
+        painter.setPen(QPen(palette::right, ring_width_px));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(centre, size * circle_radius, size * circle_radius);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette::short_press);
+        painter.drawEllipse(centre, size * press_radius, size * press_radius);
+    }
+};
+
+} // namespace
+
+MessagePage::MessagePage(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->addStretch(1);
+    column->addWidget(new CircleMotif(this), 0, Qt::AlignHCenter);
+    title_label = new QLabel(this);
+    QFont title_font = title_label->font();
+    title_font.setPointSize(title_point_size);
+    title_font.setBold(true);
+    title_label->setFont(title_font);
+    title_label->setAlignment(Qt::AlignCenter);
+    title_label->setWordWrap(true);
+    column->addWidget(title_label);
+    body_label = new QLabel(this);
+    body_label->setAlignment(Qt::AlignCenter);
+    body_label->setWordWrap(true);
+    // A wrapped label in a centring layout would be given its narrowest width.
+    body_label->setFixedWidth(body_width_px);
+    body_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(body_label, 0, Qt::AlignHCenter);
+    column->addStretch(2);
+}
+
+void MessagePage::show_message(const QString& title, const QString& body) {
+    title_label->setText(title);
+    body_label->setText(body);
+}
+
+QString MessagePage::title() const {
+    return title_label->text();
+}
+
+QString MessagePage::body() const {
+    return body_label->text();
+}
+
+} // namespace halvoro::progress

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's build and its states: the toolbar, the session list beside the chart tabs, and
+// the message page for a missing, unreadable or loading record.
+#include "progress/window/progress_window.h"
+
+#include "progress/core/practice_settings.h"
+#include "progress/window/error_charts.h"
+#include "progress/window/message_page.h"
+#include "progress/window/pointer_charts.h"
+#include "progress/window/session_table.h"
+#include "progress/window/settings_dialog.h"
+#include "progress/window/trend_charts.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace halvoro::progress {
+
+namespace {
+
+constexpr int window_width_px = 1320;
+constexpr int window_height_px = 780;
+constexpr int row_padding_px = 6;
+// Rows the list shows at first; the charts get the rest of the height.
+constexpr int listed_rows = 8;
+// Rows whose texts size the list's columns.
+constexpr int measured_rows = 100;
+constexpr char export_file_name[] = "halvoro-practice.csv";
+
+} // namespace
+
+ProgressWindow::ProgressWindow(const QString& record_path, Language language, QWidget* parent)
+    : QMainWindow(parent), texts(texts_for(language)),
+      format(texts, QLocale::system(), QTimeZone::systemTimeZone()), record_path(record_path),
+      reader(std::make_unique<RecordReader>(record_path)) {
+    setWindowTitle(texts[Text::window_title]);
+    resize(window_width_px, window_height_px);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    build_toolbar(central);
+    pages = new QStackedWidget(central);
+    message_page = new MessagePage(pages);
+    pages->addWidget(message_page);
+    pages->addWidget(build_record_page(pages));
+    column->addWidget(pages, 1);
+    setCentralWidget(central);
+    status = new QLabel(this);
+    statusBar()->addWidget(status, 1);
+
+    connect(reader.get(), &RecordReader::sessions_listed, this,
+            &ProgressWindow::on_sessions_listed);
+    connect(reader.get(), &RecordReader::sessions_tallied, this,
+            &ProgressWindow::on_sessions_tallied);
+    connect(reader.get(), &RecordReader::histogram_read, this, &ProgressWindow::on_histogram_read);
+    connect(reader.get(), &RecordReader::csv_saved, this, &ProgressWindow::on_csv_saved);
+    connect(reader.get(), &RecordReader::erased, this, &ProgressWindow::on_erased);
+    connect(reader.get(), &RecordReader::bands_read, this, &ProgressWindow::bands_read);
+    reload();
+}
+
+ProgressWindow::~ProgressWindow() {
+    // No more answers: the reader stops its thread.
+    reader.reset();
+    // The list, its model and the charts read `format`, a member, which is gone before QWidget's
+    // destructor deletes the children: they go first.
+    const std::unique_ptr<QWidget> central(takeCentralWidget());
+}
+
+void ProgressWindow::build_toolbar(QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    reload_button = new QPushButton(texts[Text::reload_button], parent);
+    export_button = new QPushButton(texts[Text::export_button], parent);
+    settings_button = new QPushButton(texts[Text::settings_button], parent);
+    row->addWidget(reload_button);
+    row->addWidget(export_button);
+    row->addStretch(1);
+    row->addWidget(settings_button);
+    static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
+    connect(reload_button, &QPushButton::clicked, this, [this] { reload(); });
+    connect(export_button, &QPushButton::clicked, this, [this] { ask_and_export(); });
+    connect(settings_button, &QPushButton::clicked, this, [this] { open_settings(); });
+}
+
+QWidget* ProgressWindow::build_record_page(QWidget* parent) {
+    splitter = new QSplitter(Qt::Vertical, parent);
+    table = new QTableView(splitter);
+    model = new SessionTableModel(format, table);
+    sorted = new QSortFilterProxyModel(table);
+    sorted->setSourceModel(model);
+    sorted->setSortRole(SessionTableModel::sort_role);
+    table->setModel(sorted);
+    table->setAccessibleName(texts[Text::sessions_heading]);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setSortingEnabled(true);
+    table->sortByColumn(SessionTableModel::started, Qt::DescendingOrder);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + row_padding_px);
+    // Sized to the texts of the first rows, once a read is shown: measuring every row of a year's
+    // sessions at every change would cost more than reading them.
+    table->horizontalHeader()->setResizeContentsPrecision(measured_rows);
+    table->horizontalHeader()->setSectionResizeMode(SessionTableModel::pointers,
+                                                    QHeaderView::Stretch);
+    table->setWordWrap(false);
+    // Tab leaves the list for the charts instead of walking its cells.
+    table->setTabKeyNavigation(false);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { on_selection_changed(); });
+
+    tabs = new QTabWidget(splitter);
+    errors = new ErrorCharts(format, tabs);
+    trends = new TrendCharts(format, tabs);
+    pointers = new PointerCharts(format, tabs);
+    tabs->addTab(errors, texts[Text::tab_errors]);
+    tabs->addTab(trends, texts[Text::tab_over_time]);
+    tabs->addTab(pointers, texts[Text::tab_pointers]);
+    // The charts take what the window gains; the list keeps its few rows.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    return splitter;
+}
+
+void ProgressWindow::fit_columns() {
+    for (int column = 0; column < SessionTableModel::column_count; ++column) {
+        if (column != SessionTableModel::pointers)
+            table->resizeColumnToContents(column);
+    }
+}
+
+void ProgressWindow::fit_list() {
+    const int list_px = table->horizontalHeader()->height() + 2 * table->frameWidth() +
+                        listed_rows * table->verticalHeader()->defaultSectionSize();
+    const int total_px = splitter->height();
+    if (list_px < total_px)
+        splitter->setSizes({list_px, total_px - list_px});
+}
+
+void ProgressWindow::show_state(State state, const QString& title, const QString& body) {
+    shown_state = state;
+    const bool record = state == State::record;
+    pages->setCurrentIndex(record ? 1 : 0);
+    if (!record)
+        message_page->show_message(title, body);
+    export_button->setEnabled(record);
+}
+
+QString ProgressWindow::status_text() const {
+    return status->text();
+}
+
+void ProgressWindow::reload() {
+    show_state(State::loading, texts[Text::loading], {});
+    reader->read_sessions();
+}
+
+void ProgressWindow::choose_sessions(const std::vector<qint64>& session_ids) {
+    QItemSelection selection;
+    const std::vector<SessionSummary>& sessions = model->sessions();
+    for (std::size_t row = 0; row < sessions.size(); ++row) {
+        if (std::find(session_ids.begin(), session_ids.end(), sessions[row].id) ==
+            session_ids.end())
+            continue;
+        const QModelIndex first = sorted->mapFromSource(model->index(int(row), 0));
+        const QModelIndex last =
+            sorted->mapFromSource(model->index(int(row), SessionTableModel::column_count - 1));
+        selection.select(first, last);
+    }
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void ProgressWindow::ask_and_export() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, texts[Text::export_title], QDir::home().filePath(QLatin1StringView(export_file_name)),
+        texts[Text::export_filter]);
+    if (!path.isEmpty())
+        export_csv_to(path);
+}
+
+void ProgressWindow::export_csv_to(const QString& path) {
+    export_button->setEnabled(false);
+    status->setText(texts[Text::exporting].arg(QDir::toNativeSeparators(path)));
+    reader->save_csv_to(path);
+}
+
+SettingsDialog* ProgressWindow::open_settings() {
+    if (settings) {
+        settings->raise();
+        settings->activateWindow();
+        return settings;
+    }
+    settings = new SettingsDialog(texts, this);
+    settings->setAttribute(Qt::WA_DeleteOnClose);
+    settings->erase = [this] { reader->erase_all(); };
+    // A changed record setting changes what the empty page says.
+    connect(settings, &QDialog::accepted, this, [this] {
+        if (shown_state == State::empty)
+            reload();
+    });
+    settings->open();
+    return settings;
+}
+
+void ProgressWindow::tell_failure(const QString& text) {
+    status->setText(text);
+    auto* box = new QMessageBox(QMessageBox::Warning, texts[Text::window_title], text,
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->button(QMessageBox::Ok)->setText(texts[Text::close_button]);
+    box->open();
+}
+
+} // namespace halvoro::progress

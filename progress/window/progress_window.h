@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "progress/core/display_format.h"
+#include "progress/core/language.h"
+#include "progress/core/record_reader.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QSortFilterProxyModel;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+
+namespace halvoro::progress {
+
+class ErrorCharts;
+class MessagePage;
+class PointerCharts;
+class SessionTableModel;
+class SettingsDialog;
+class TrendCharts;
+
+// The progress window: the session list beside the charts of the chosen sessions, or a page
+// that says how to start or why the record cannot be shown. Everything is read on the record
+// reader's thread; the window only draws what comes back.
+class ProgressWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    enum class State { loading, empty, problem, record };
+
+    ProgressWindow(const QString& record_path, Language language, QWidget* parent = nullptr);
+    ~ProgressWindow() override;
+
+    // Reads the record again: the game may have played on.
+    void reload();
+    // Writes the whole record as CSV to `path` (the export button asks for it).
+    void export_csv_to(const QString& path);
+    // The settings dialog, opened without waiting for it to close.
+    SettingsDialog* open_settings();
+    // Chooses these sessions in the list, as a player's clicks would.
+    void choose_sessions(const std::vector<qint64>& session_ids);
+
+    State state() const { return shown_state; }
+    const MessagePage* message() const { return message_page; }
+    QTableView* session_view() const { return table; }
+    QTabWidget* chart_tabs() const { return tabs; }
+    ErrorCharts* error_charts() const { return errors; }
+    TrendCharts* trend_charts() const { return trends; }
+    PointerCharts* pointer_charts() const { return pointers; }
+    QString status_text() const;
+    std::vector<qint64> chosen_sessions() const { return chosen_ids; }
+
+signals:
+    // The record was read and is shown, whatever it held: the list, or a page instead of it.
+    void record_shown();
+    // The sessions' figures are in the list and the over-time and per-pointer charts.
+    void figures_shown();
+    // The chosen sessions' hold errors are drawn (or the hint instead of them).
+    void errors_drawn();
+    void csv_saved(bool ok);
+    void erase_finished(bool ok);
+    // Every session's tolerance bands are read: a choice of sessions now reads its bins alone.
+    void bands_read();
+
+private:
+    void build_toolbar(QWidget* parent);
+    QWidget* build_record_page(QWidget* parent);
+    // Gives the session list the height of a few rows, and its columns their texts' width.
+    void fit_list();
+    void fit_columns();
+    void show_state(State state, const QString& title = {}, const QString& body = {});
+    void on_sessions_listed(const RecordStatus& status, const Fetched<SessionList>& list);
+    void on_sessions_tallied(const Fetched<SessionList>& list);
+    // The page for a record that cannot be shown, and the same words on standard error.
+    void show_problem(const QString& problem);
+    void show_empty();
+    void on_histogram_read(const std::vector<qint64>& session_ids,
+                           const Fetched<ErrorHistogram>& histogram);
+    void on_csv_saved(const QString& target, const CsvResult& result);
+    void on_erased(const EraseResult& result);
+    void on_selection_changed();
+    void ask_and_export();
+    void tell_failure(const QString& text);
+
+    const ProgressTexts& texts;
+    Formatter format;
+    QString record_path;
+    std::unique_ptr<RecordReader> reader;
+
+    QPushButton* reload_button = nullptr;
+    QPushButton* export_button = nullptr;
+    QPushButton* settings_button = nullptr;
+    QStackedWidget* pages = nullptr;
+    QSplitter* splitter = nullptr;
+    MessagePage* message_page = nullptr;
+    QTableView* table = nullptr;
+    SessionTableModel* model = nullptr;
+    QSortFilterProxyModel* sorted = nullptr;
+    QTabWidget* tabs = nullptr;
+    ErrorCharts* errors = nullptr;
+    TrendCharts* trends = nullptr;
+    PointerCharts* pointers = nullptr;
+    QLabel* status = nullptr;
+    QPointer<SettingsDialog> settings;
+
+    State shown_state = State::loading;
+    std::vector<qint64> chosen_ids;
+    std::vector<std::size_t> chosen_rows; // into model's sessions
+};
+
+} // namespace halvoro::progress

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window does with each answer of the record reader: the session list, its figures,
+// the chosen sessions' hold errors, a finished export and a finished delete.
+#include "progress/window/progress_window.h"
+
+#include "progress/core/practice_settings.h"
+#include "progress/core/rollups.h"
+#include "progress/window/error_charts.h"
+#include "progress/window/pointer_charts.h"
+#include "progress/window/session_table.h"
+#include "progress/window/settings_dialog.h"
+#include "progress/window/trend_charts.h"
+
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+namespace halvoro::progress {
+
+void ProgressWindow::show_problem(const QString& problem) {
+    // Also on the terminal that started the window, where a player looking for a file's trouble
+    // may look first.
+    std::fprintf(stderr, "%s\n", qUtf8Printable(texts[Text::cli_record_problem].arg(problem)));
+    show_state(State::problem, texts[Text::problem_title],
+               problem + QStringLiteral("\n\n") + texts[Text::problem_untouched]);
+    status->setText(QDir::toNativeSeparators(record_path));
+}
+
+void ProgressWindow::show_empty() {
+    QString body = texts[Text::empty_body];
+    if (!load_practice_settings().keep_record)
+        body += QStringLiteral("\n\n") + texts[Text::empty_record_off];
+    show_state(State::empty, texts[Text::empty_title], body);
+    model->set_sessions({});
+    status->setText(QDir::toNativeSeparators(record_path));
+}
+
+void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
+                                        const Fetched<SessionList>& list) {
+    QString problem = problem_message(status_read, record_path, texts);
+    if (problem.isEmpty() && !list.ok())
+        problem =
+            texts[Text::problem_read_failed].arg(QDir::toNativeSeparators(record_path), list.error);
+    if (!problem.isEmpty()) {
+        show_problem(problem);
+        emit record_shown();
+        return;
+    }
+    if (list.value.last_press_id == 0) {
+        show_empty();
+        emit record_shown();
+        return;
+    }
+
+    // The chosen sessions stay chosen across a reload; the first time, the newest is.
+    const std::vector<qint64> keep = chosen_ids;
+    model->set_sessions(list.value.sessions);
+    const bool first_shown = shown_state != State::record;
+    show_state(State::record);
+    status->setText(QDir::toNativeSeparators(record_path));
+    if (first_shown)
+        fit_list();
+    fit_columns();
+    if (!keep.empty())
+        choose_sessions(keep);
+    if (table->selectionModel()->selectedRows().isEmpty())
+        table->selectRow(0);
+    emit record_shown();
+}
+
+void ProgressWindow::on_sessions_tallied(const Fetched<SessionList>& list) {
+    if (!list.ok()) {
+        show_problem(texts[Text::problem_read_failed].arg(QDir::toNativeSeparators(record_path),
+                                                          list.error));
+        emit figures_shown();
+        return;
+    }
+    const qint64 presses = std::accumulate(
+        list.value.sessions.begin(), list.value.sessions.end(), qint64(0),
+        [](qint64 sum, const SessionSummary& session) { return sum + session.total.presses; });
+    if (presses == 0) {
+        show_empty(); // presses only of sessions the record does not list
+        emit figures_shown();
+        return;
+    }
+    model->set_tallied(list.value.sessions);
+    fit_columns();
+    status->setText(texts[Text::record_summary].arg(
+        format.count(qint64(list.value.sessions.size())), format.count(presses),
+        QDir::toNativeSeparators(record_path)));
+    trends->show_sessions(model->sessions());
+    pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
+    emit figures_shown();
+}
+
+void ProgressWindow::on_selection_changed() {
+    chosen_rows.clear();
+    chosen_ids.clear();
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+        const std::size_t row = std::size_t(sorted->mapToSource(index).row());
+        chosen_rows.push_back(row);
+        chosen_ids.push_back(model->sessions()[row].id);
+    }
+    std::sort(chosen_ids.begin(), chosen_ids.end());
+    pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
+    if (chosen_ids.empty()) {
+        errors->show_hint(texts[Text::errors_hint]);
+        emit errors_drawn();
+        return;
+    }
+    // The previous sessions' charts stay until the new ones are read: no flicker on every click.
+    reader->read_histogram(chosen_ids);
+}
+
+void ProgressWindow::on_histogram_read(const std::vector<qint64>& session_ids,
+                                       const Fetched<ErrorHistogram>& histogram) {
+    if (session_ids != chosen_ids)
+        return; // the player has chosen again since; that answer is on its way
+    if (!histogram.ok()) {
+        errors->show_hint(texts[Text::problem_read_failed].arg(
+            QDir::toNativeSeparators(record_path), histogram.error));
+    } else if (histogram.value.bin_count == 0) {
+        errors->show_hint(texts[Text::errors_none]);
+    } else {
+        errors->show_histogram(histogram.value);
+    }
+    emit errors_drawn();
+}
+
+void ProgressWindow::on_csv_saved(const QString& target, const CsvResult& result) {
+    export_button->setEnabled(shown_state == State::record);
+    const QString shown_target = QDir::toNativeSeparators(target);
+    if (result.ok())
+        status->setText(texts[Text::export_done].arg(format.count(result.rows), shown_target));
+    else
+        tell_failure(texts[Text::export_failed].arg(shown_target, result.error));
+    emit csv_saved(result.ok());
+}
+
+void ProgressWindow::on_erased(const EraseResult& result) {
+    const QString why = result.record.problem != RecordProblem::none
+                            ? problem_message(result.record, record_path, texts)
+                            : result.error;
+    const QString outcome =
+        result.ok() ? texts[Text::delete_done] : texts[Text::delete_failed].arg(why);
+    if (settings)
+        settings->erase_finished(outcome);
+    if (result.ok()) {
+        chosen_ids.clear();
+        status->setText(outcome);
+    } else {
+        tell_failure(outcome);
+    }
+    emit erase_finished(result.ok());
+}
+
+} // namespace halvoro::progress

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress/window/session_table.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace halvoro::progress {
+
+namespace {
+
+struct ColumnTexts {
+    Text title;
+    Text tip;
+};
+constexpr std::array<ColumnTexts, SessionTableModel::column_count> column_texts{{
+    {Text::column_started, Text::column_started},
+    {Text::column_difficulty, Text::column_difficulty},
+    {Text::column_pointers, Text::column_pointers},
+    {Text::column_levels, Text::column_levels_tip},
+    {Text::column_presses, Text::column_presses},
+    {Text::column_right, Text::column_right},
+    {Text::column_bias, Text::column_bias_tip},
+    {Text::column_consistency, Text::column_consistency_tip},
+}};
+
+// A session without presses has no figures: it sorts below every figure.
+QVariant sortable(const std::optional<double>& value) {
+    return value ? *value : -std::numeric_limits<double>::infinity();
+}
+
+} // namespace
+
+SessionTableModel::SessionTableModel(const Formatter& format, QObject* parent)
+    : QAbstractTableModel(parent), format(format) {}
+
+void SessionTableModel::set_sessions(std::vector<SessionSummary> sessions) {
+    beginResetModel();
+    rows = std::move(sessions);
+    endResetModel();
+}
+
+void SessionTableModel::set_tallied(std::vector<SessionSummary> sessions) {
+    const bool same =
+        sessions.size() == rows.size() &&
+        std::equal(sessions.begin(), sessions.end(), rows.begin(),
+                   [](const SessionSummary& a, const SessionSummary& b) { return a.id == b.id; });
+    if (!same) {
+        set_sessions(std::move(sessions));
+        return;
+    }
+    rows = std::move(sessions);
+    if (!rows.empty())
+        emit dataChanged(index(0, 0), index(int(rows.size()) - 1, column_count - 1));
+}
+
+int SessionTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows.size());
+}
+
+int SessionTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : column_count;
+}
+
+QString SessionTableModel::shown(const SessionSummary& session, int column) const {
+    if (!session.tallied && column >= pointers && column != levels)
+        return format.texts()[Text::pending];
+    switch (column) {
+    case started:
+        return format.date_time(session.started, session.started_text);
+    case difficulty:
+        return format.difficulty(session.difficulty);
+    case pointers:
+        return format.pointers_used(session);
+    case levels:
+        return format.count(session.levels_completed);
+    case presses:
+        return format.count(session.total.presses);
+    case right:
+        return format.share(session.total.share_right());
+    case bias:
+        return format.signed_ms(session.total.mean_error_ms());
+    case consistency:
+        return format.ms(session.total.error_deviation_ms());
+    default:
+        return {};
+    }
+}
+
+QVariant SessionTableModel::raw(const SessionSummary& session, int column) const {
+    if (!session.tallied && column >= pointers && column != levels)
+        return sortable(std::nullopt);
+    switch (column) {
+    case started:
+        return session.started.isValid() ? QVariant(session.started.toMSecsSinceEpoch())
+                                         : QVariant(session.started_text);
+    case levels:
+        return session.levels_completed;
+    case presses:
+        return session.total.presses;
+    case right:
+        return sortable(session.total.share_right());
+    case bias:
+        return sortable(session.total.mean_error_ms());
+    case consistency:
+        return sortable(session.total.error_deviation_ms());
+    default:
+        return shown(session, column);
+    }
+}
+
+QVariant SessionTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(rows.size()))
+        return {};
+    const SessionSummary& session = rows[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return shown(session, index.column());
+    case sort_role:
+        return raw(session, index.column());
+    case Qt::TextAlignmentRole:
+        if (index.column() >= levels)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant SessionTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= column_count)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const ColumnTexts& texts = column_texts[std::size_t(section)];
+    if (role == Qt::DisplayRole)
+        return format.texts()[texts.title];
+    if (role == Qt::ToolTipRole)
+        return format.texts()[texts.tip];
+    return {};
+}
+
+} // namespace halvoro::progress

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "progress/core/display_format.h"
+#include "progress/core/queries.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace halvoro::progress {
+
+// The session list's rows: one session each, its figures formatted for reading and kept raw
+// (Qt::UserRole) for sorting.
+class SessionTableModel : public QAbstractTableModel {
+public:
+    enum Column {
+        started,
+        difficulty,
+        pointers,
+        levels,
+        presses,
+        right,
+        bias,
+        consistency,
+        column_count
+    };
+    static constexpr int sort_role = Qt::UserRole;
+
+    SessionTableModel(const Formatter& format, QObject* parent);
+
+    void set_sessions(std::vector<SessionSummary> sessions);
+    // The same sessions with their figures: the rows change in place, so the choice and the
+    // sorting stay. Other sessions than those shown replace them.
+    void set_tallied(std::vector<SessionSummary> sessions);
+    const std::vector<SessionSummary>& sessions() const { return rows; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QString shown(const SessionSummary& session, int column) const;
+    QVariant raw(const SessionSummary& session, int column) const;
+
+    const Formatter& format;
+    std::vector<SessionSummary> rows;
+};
+
+} // namespace halvoro::progress

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Remakes the progress window's screenshots in docs/ (progress-*.png) from the real program
+# under a virtual X server, on a generated record of 90 sessions.
+#
+# Usage: scripts/progress_screenshots.sh [BUILD_DIR]      (default: build)
+#
+# Needs halvoro-progress and make_practice_record built in BUILD_DIR, and xshot (XSHOT, default
+# /work/shared/tools/xshot), which runs a program under Xvfb with real input.
+set -euo pipefail
+shopt -s inherit_errexit
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+readonly repo
+build=$(cd "${1:-$repo/build}" && pwd)
+readonly build
+readonly xshot=${XSHOT:-/work/shared/tools/xshot}
+readonly program=$build/progress/halvoro-progress
+readonly docs=$repo/docs
+readonly window_size=1320x780 # the window's own default size
+readonly screen_size=1366x800
+readonly sessions=90 presses=9000 seed=2026
+
+work=$(mktemp -d /tmp/halvoro-progress-shots.XXXXXX)
+readonly work
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/data/halvoro" "$work/config" "$work/en" "$work/zh" "$work/empty"
+"$build/tests/progress/make_practice_record" "$work/data/halvoro/practice.sqlite" \
+    "$sessions" "$presses" "$seed"
+printf '{"lang": "zh"}' >"$work/zh/lang.json"
+printf '{"lang": "en"}' >"$work/en/lang.json"
+
+# shot NAME SCALE LOCALE LANGUAGE_DIR DATA_DIR STEPS...: runs the window, takes the steps, and
+# keeps the window's part of the last screenshot.
+shot() {
+    local name=$1 scale=$2 locale=$3 cwd=$4 data=$5
+    shift 5
+    local size=${window_size%x*} height=${window_size#*x}
+    local screen_w=${screen_size%x*} screen_h=${screen_size#*x}
+    local raw=$work/raw.png
+    env XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$work/config" QT_SCALE_FACTOR="$scale" \
+        LC_ALL="$locale" TZ=UTC \
+        "$xshot" --title 'Halvoro .*' \
+        --screen "$((screen_w * scale))x$((screen_h * scale))" --cwd "$cwd" \
+        --sleep 2 "$@" --sleep 1 --shot "$raw" -- "$program" >/dev/null
+    convert "$raw" -crop "$((size * scale))x$((height * scale))+0+0" +repage "$docs/$name"
+    echo "saved docs/$name"
+}
+
+# Chooses the newest five sessions: a click on the first row, then Shift+Down four times.
+choose_five=(--press 60 64 --key shift+Down --key shift+Down --key shift+Down --key shift+Down)
+# The chart tabs, whose width differs with the language.
+over_time_en=(--press 140 234)
+by_pointer_en=(--press 226 234)
+over_time_zh=(--press 117 236)
+
+shot progress-en.png 1 en_US.UTF-8 "$work/en" "$work/data" "${choose_five[@]}"
+shot progress-over-time-en.png 1 en_US.UTF-8 "$work/en" "$work/data" "${over_time_en[@]}"
+shot progress-pointers-en.png 1 en_US.UTF-8 "$work/en" "$work/data" "${choose_five[@]}" \
+    "${by_pointer_en[@]}"
+shot progress-zh.png 1 zh_TW.UTF-8 "$work/zh" "$work/data" "${choose_five[@]}"
+shot progress-over-time-zh.png 1 zh_TW.UTF-8 "$work/zh" "$work/data" "${over_time_zh[@]}"
+# Two device pixels per pixel: every coordinate doubles.
+shot progress-scale2.png 2 en_US.UTF-8 "$work/en" "$work/data" --press 120 128 \
+    --key shift+Down --key shift+Down
+shot progress-empty.png 1 en_US.UTF-8 "$work/en" "$work/empty"

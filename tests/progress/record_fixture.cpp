@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "record_fixture.h"
+
+#include <QAtomicInteger>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace halvoro::progress::testing {
+
+const std::array<const char*, 6> record_schema{
+    "CREATE TABLE players(id INTEGER PRIMARY KEY, name VARCHAR(200) NOT NULL,"
+    " created_utc VARCHAR(24) NOT NULL)",
+    "CREATE TABLE sessions(id INTEGER PRIMARY KEY,"
+    " player_id INTEGER NOT NULL REFERENCES players(id),"
+    " started_utc VARCHAR(24) NOT NULL, ended_utc VARCHAR(24) NULL,"
+    " language VARCHAR(8) NOT NULL, difficulty VARCHAR(16) NOT NULL,"
+    " game_version VARCHAR(32) NOT NULL, levels_completed INTEGER NOT NULL DEFAULT 0,"
+    " presses INTEGER NOT NULL DEFAULT 0, stray_presses INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE presses(id INTEGER PRIMARY KEY,"
+    " session_id INTEGER NOT NULL REFERENCES sessions(id),"
+    " pressed_utc VARCHAR(24) NOT NULL, level INTEGER NOT NULL, difficulty VARCHAR(16) NOT NULL,"
+    " circle_index INTEGER NOT NULL, circle_x_px INTEGER NOT NULL, circle_y_px INTEGER NOT NULL,"
+    " label VARCHAR(8) NOT NULL, threshold_ms INTEGER NOT NULL, tolerance_ms INTEGER NOT NULL,"
+    " hold_ms INTEGER NOT NULL, error_ms INTEGER NOT NULL, judged_right BOOLEAN NOT NULL,"
+    " pointer VARCHAR(8) NOT NULL, press_dx_px INTEGER NOT NULL, press_dy_px INTEGER NOT NULL,"
+    " stray_px DOUBLE PRECISION NOT NULL, reaction_ms INTEGER NOT NULL)",
+    "CREATE INDEX sessions_by_start ON sessions(started_utc)",
+    "CREATE INDEX presses_for_figures ON presses(session_id, label, pointer, judged_right,"
+    " error_ms, reaction_ms)",
+    "CREATE INDEX presses_by_time ON presses(pressed_utc)",
+};
+
+namespace {
+
+QAtomicInteger<quint64> fixtures_made;
+
+void must(QSqlQuery& query, bool done) {
+    if (!done)
+        throw std::runtime_error(query.lastError().text().toStdString());
+}
+
+} // namespace
+
+bool run_sql(const QSqlDatabase& db, const QString& statement) {
+    QSqlQuery query(db);
+    if (query.exec(statement))
+        return true;
+    qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+    return false;
+}
+
+FixtureRecord::FixtureRecord(const QString& path, int version)
+    : connection_name(QStringLiteral("fixture-%1").arg(fixtures_made.fetchAndAddRelaxed(1))) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
+    db.setDatabaseName(path);
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    QSqlQuery query(db);
+    must(query, query.exec(QStringLiteral("PRAGMA journal_mode = WAL")));
+    for (const char* statement : record_schema)
+        must(query, query.exec(QLatin1StringView(statement)));
+    must(query, query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+}
+
+FixtureRecord::~FixtureRecord() {
+    press_insert.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_name);
+}
+
+QSqlDatabase FixtureRecord::database() const {
+    return QSqlDatabase::database(connection_name, false);
+}
+
+void FixtureRecord::begin() {
+    QSqlQuery query(database());
+    must(query, query.exec(QStringLiteral("BEGIN")));
+}
+
+void FixtureRecord::commit() {
+    QSqlQuery query(database());
+    must(query, query.exec(QStringLiteral("COMMIT")));
+}
+
+qint64 FixtureRecord::add_player(const QString& name, const QString& created_utc) {
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("INSERT INTO players(name, created_utc) VALUES(?, ?)"));
+    query.addBindValue(name);
+    query.addBindValue(created_utc);
+    must(query, query.exec());
+    return query.lastInsertId().toLongLong();
+}
+
+qint64 FixtureRecord::add_session(const SessionRow& row) {
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral(
+        "INSERT INTO sessions(player_id, started_utc, ended_utc, language, difficulty,"
+        " game_version, levels_completed, presses, stray_presses) VALUES(?,?,?,?,?,?,?,?,?)"));
+    query.addBindValue(row.player_id);
+    query.addBindValue(row.started_utc);
+    query.addBindValue(row.ended_utc.isEmpty() ? QVariant() : QVariant(row.ended_utc));
+    query.addBindValue(row.language);
+    query.addBindValue(row.difficulty);
+    query.addBindValue(row.game_version);
+    query.addBindValue(row.levels_completed);
+    query.addBindValue(row.presses);
+    query.addBindValue(row.stray_presses);
+    must(query, query.exec());
+    return query.lastInsertId().toLongLong();
+}
+
+void FixtureRecord::end_session(qint64 id, const QString& ended_utc, int levels_completed,
+                                int presses, int stray_presses) {
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("UPDATE sessions SET ended_utc = ?, levels_completed = ?,"
+                                 " presses = ?, stray_presses = ? WHERE id = ?"));
+    query.addBindValue(ended_utc);
+    query.addBindValue(levels_completed);
+    query.addBindValue(presses);
+    query.addBindValue(stray_presses);
+    query.addBindValue(id);
+    must(query, query.exec());
+}
+
+void FixtureRecord::Finalize::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
+qint64 FixtureRecord::add_press(const PressRow& row) {
+    sqlite3* handle = *static_cast<sqlite3* const*>(database().driver()->handle().constData());
+    if (!press_insert) {
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(
+                handle,
+                "INSERT INTO presses(session_id, pressed_utc, level, difficulty, circle_index,"
+                " circle_x_px, circle_y_px, label, threshold_ms, tolerance_ms, hold_ms, error_ms,"
+                " judged_right, pointer, press_dx_px, press_dy_px, stray_px, reaction_ms)"
+                " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                -1, &prepared, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(handle));
+        press_insert.reset(prepared);
+    }
+    sqlite3_stmt* insert = press_insert.get();
+    // Each text is bound as a copy: the QByteArrays are gone before the step.
+    const auto text = [insert](int column, const QString& value) {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(insert, column, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    };
+    sqlite3_bind_int64(insert, 1, row.session_id);
+    text(2, row.pressed_utc);
+    sqlite3_bind_int(insert, 3, row.level);
+    text(4, row.difficulty);
+    sqlite3_bind_int(insert, 5, row.circle_index);
+    sqlite3_bind_int(insert, 6, row.circle_x_px);
+    sqlite3_bind_int(insert, 7, row.circle_y_px);
+    text(8, row.label);
+    sqlite3_bind_int(insert, 9, row.threshold_ms);
+    sqlite3_bind_int(insert, 10, row.tolerance_ms);
+    sqlite3_bind_int(insert, 11, row.hold_ms);
+    sqlite3_bind_int(insert, 12, row.hold_ms - row.threshold_ms);
+    sqlite3_bind_int(insert, 13, row.judged_right ? 1 : 0);
+    text(14, row.pointer);
+    sqlite3_bind_int(insert, 15, row.press_dx_px);
+    sqlite3_bind_int(insert, 16, row.press_dy_px);
+    sqlite3_bind_double(insert, 17, row.stray_px);
+    sqlite3_bind_int(insert, 18, row.reaction_ms);
+    const int done = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    if (done != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(handle));
+    return sqlite3_last_insert_rowid(handle);
+}
+
+} // namespace halvoro::progress::testing
