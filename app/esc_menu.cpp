@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Esc menu: an overlay that stops nothing beneath it.
 #include "app/halvoro.h"
 #include "app/widgets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language chooser: a fixed bilingual panel over the window.
 #include "app/halvoro.h"
 #include "app/widgets.h"

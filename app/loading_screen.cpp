@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loading screen: a timer fills the bar to 99 %, then a worker starts the music, waits and
 // hands the last step back to the UI thread.
 #include "app/halvoro.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The difficulty menu and the levels: what LevelInPlay decides, drawn on the canvas.
 #include "app/halvoro.h"
 #include "app/widgets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rings that mark presses and judgments, and the trails that follow the pointer.
 #include "app/halvoro.h"
 #include "rules/feedback.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the practice options add to a judgment: the hold beside the circle, a mark inside it.
 #include "app/halvoro.h"
 #include "rules/practice_feedback.h"

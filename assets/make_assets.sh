@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes the game's two assets in this directory: GAMEjpg.png and bgm.mp3.
 #
 # Usage: assets/make_assets.sh [PATH_TO_halvoro_make_background]

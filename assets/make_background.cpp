@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the loading screen's background picture, GAMEjpg.png: a calm night lake under a moon,
 // with a few floating circles and ripples on the water, echoing the circles and rings of play.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Synthesises the game's background music loop as a 16-bit stereo WAV file.
 
 Usage: make_music.py OUTPUT.wav

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline for bench/startup.sh: the least a Qt program must do to show a window of the
 // game's size. What the game takes beyond this is its own start-up cost.
 //

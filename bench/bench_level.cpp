@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long building a level takes: the pause the player sees between a completed level and the
 // next one is 800 ms, and start_level must stay a small part of it even at the largest levels.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one pointer motion over a level costs: every motion event creates a trail dot and, once the
 // trail holds 20, deletes one, and a hover motion also asks the scene what lies under the pointer.
 // A mouse reports motion up to a thousand times a second, so a motion must cost far less than 1 ms.

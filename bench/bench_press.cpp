@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a press and a judging release cost on a level of 12 circles: the press times every circle
 // under the pointer and starts a ring; the release judges, recolours the outline, starts a ring and
 // runs the completion check over every circle. Both sit between the player's finger and the first

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a player feels of Halvoro, measured on a real X server against a bare Qt window of the
 game's size, with the figures written into docs/performance.md.
 

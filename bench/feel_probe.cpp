@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measuring hand of bench/feel.py: drives and watches programs on a real X server from outside,
 // as a player's mouse and eyes would, and reads what they cost from /proc. Prints key=value lines.
 //

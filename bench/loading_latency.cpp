@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the UI thread ever waits for the music: runs the real loading sequence (production
 // clock, Qt timers, the real worker thread and the real SDL2_mixer) while a 1 ms timer on the UI
 // thread notes the longest gap between its ticks, until the difficulty menu is up. Also notes when

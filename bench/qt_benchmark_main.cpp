@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one main of the Qt benchmarks: a QApplication on the offscreen platform (unless another is
 // asked for), then Google Benchmark's usual run.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the game's start: from the process's start to its window shown on a virtual X server,
 # against a bare Qt window of the same size (bare_window), which is what any Qt program pays.
 #

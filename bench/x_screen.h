@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The X server as a player's hands and eyes: real pointer motion through XTest, and the colour of

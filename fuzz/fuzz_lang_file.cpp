@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for reading the language setting file. Beyond "no crash, no sanitizer report",
 // it checks what must hold for every input, and compares with Qt's own JSON reader where both
 // should agree.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The long checks of Halvoro, with their figures written into docs/endurance.md:
 #   virtual  300 levels on each difficulty in virtual time (tests/test_endurance.cpp)
 #   asan     the same, and the offscreen fault tests, under AddressSanitizer and UBSan

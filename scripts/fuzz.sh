@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the language setting file's reader with libFuzzer (ASan and UBSan on), then times it,
 # uninstrumented, on a few hard shapes of JSON at 1, 4 and 16 MiB to show its growth.
 #

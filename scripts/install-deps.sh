@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that Halvoro needs: to build and play it, or to test it too.
 #
 # Usage: scripts/install-deps.sh play|test     (as root, or with sudo at hand)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures what scripts/play.sh costs a player on a fresh, minimal Debian 12: how many packages it
 # installs and how long it takes from its start until the game's window is on screen.
 #

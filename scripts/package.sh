@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Halvoro's Debian package and prints its path.
 #
 # Usage: scripts/package.sh [BUILD_DIR [EXTRA_CMAKE_ARGS...]]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the game (Release) and starts it.
 #
 # Usage: scripts/play.sh [ARG]...    (as root on a fresh Debian 12, or anywhere the packages are)

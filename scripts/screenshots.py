@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Remakes the README's screenshots in docs/ from the real game under Xvfb.
 
 Usage: scripts/screenshots.py [path/to/halvoro] [--practice-only]   (default: build/halvoro)

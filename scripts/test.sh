@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the game and runs every test headless: once in an optimised
 # build with debug information (build/), which is then also packed into a .deb for lintian,
 # appstreamcli and the package test; once under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -50,6 +51,9 @@ run_ctest() {
 
 step "checking the packages"
 "$repo/scripts/install-deps.sh" test
+
+step "checking that every source file names its licence"
+"$repo/scripts/check_spdx.sh"
 
 step "building $build_dir (RelWithDebInfo, benchmarks included)"
 cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \

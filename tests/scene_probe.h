@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What tests read off the canvas: circles' outlines and labels, rings and trail dots, found

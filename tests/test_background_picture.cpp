@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loading screen's picture: any valid PNG shows unscaled, cut at the canvas's edges, however
 // large, and costs no more than the corner that shows; pictures whose data does not hold what
 // their header claims are refused; nothing is written on the way; paths are bytes.

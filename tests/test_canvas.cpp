@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas keeps the promises every screen relies on: ids that never come back, harmless stale
 // ids, stacking by creation, buttons on top, shapes inside their boxes, texts centred.
 #include "app/canvas.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Three hundred levels on each difficulty, played by the robot through the real view in virtual
 // time: every level follows the level formulas, the level number rises by one per completed level,
 // each level is built once, and nothing on the canvas or in the scheduler piles up.

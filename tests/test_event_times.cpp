@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds judged by the input events' own times: a game that handles a press or a release late, as
 // a stalled UI thread does, still judges the hold the player made.
 #include "rules/level.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults from outside the game, each met by the whole game: no sound card, music files that are
 // no music, settings that cannot be read or written, a program file gone before a restart, and the
 // window closed at every phase. Where the audio library or the process itself is at stake, the case

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window is painted at most once per display frame, in virtual time: changes within a frame
 // share one paint, the first change after a quiet spell is painted at once, the last change of a
 // burst reaches the screen within a frame, and nothing waits to run while nothing changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real game keeping its practice record in a real SQLite file: each column of a press made
 // through the view on virtual time, the sessions a run opens and ends, and a long robot run where
 // every judged press becomes exactly one row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On a screen of several device pixels per canvas pixel the whole window scales: the canvas keeps
 // its 800 x 600 coordinates for hits, trails and rings, while lines and texts are drawn at the
 // device's resolution. CTest runs this file twice, once with QT_SCALE_FACTOR=2.

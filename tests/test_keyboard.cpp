@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every menu also works from the keyboard, and every button and the info line tell assistive
 // technology what they say.
 #include "game_fixture.h"

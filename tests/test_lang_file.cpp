@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language setting file: what every kind of content means at start, and how links,
 // directories, pipes, oversized files and failed writes come out in a real working directory.
 #include "rules/lang_file.h"

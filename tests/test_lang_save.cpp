@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the language setting is saved when the working directory does not take every write: a
 // folder that takes no new file gets its writable setting file rewritten in place, a writable
 // folder always gets the file replaced whole, and a final replace that fails after a good write

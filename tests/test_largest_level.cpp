@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The largest level the counter can hold plays like any other, and completing it leads to itself
 // again rather than to a negative level: a sanitizer build fails here on any overflow.
 #include "rules/level.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level in play on its own: presses, releases, judgments and completion, without a window.
 #include "rules/event_time.h"
 #include "rules/level_in_play.h"

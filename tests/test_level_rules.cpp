@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Level parameters, placement and judging as pure rules, without a window.
 #include "rules/feedback.h"
 #include "rules/level.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loading screen: its items, the bar's steps in time, the finishing with its worker and its
 // music request, the hold before the difficulty menu, and what a cleared or replaced screen leaves.
 #include "game_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language chooser and the Esc menu: their panels, their entries, and what each entry does to
 // the game beneath.
 #include "game_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music through the real SDL2_mixer: the game's own loop plays with nothing written, a file
 // that is not audio writes the one failure line, a missing one writes nothing, and a machine with
 // no audio device at all still goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pen on a graphics tablet plays as a left-button drag: touching down starts the timing, moving
 // in contact draws the drag trail, lifting judges; a pen hovering above the surface draws the hover
 // trail. Tablet events enter where a tablet driver's would, at the window system's door.

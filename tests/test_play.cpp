@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Play through the real view: presses timed and judged against the threshold, a level completed
 // once and followed by the next, rings animated step by step in virtual time, and pointer trails.
 #include "rules/level.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The practice options file and the practice texts and geometry, without a window.
 #include "rules/practice_feedback.h"
 #include "rules/practice_options.h"

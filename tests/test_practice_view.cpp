@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The practice options in play, on virtual time through the real view: what each adds to the
 // canvas, in both languages, and that with all of them off nothing is added.
 #include "rules/level.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ending the game: Ctrl-C and kill end the real program at any moment of the loading sequence,
 // because SDL is kept off SIGINT and SIGTERM; closing the window ends it at once with success,
 // even while the finishing worker loads the music or sleeps, and the worker then touches nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both text tables, byte for byte, and the level line as players read it in either language.
 #include "rules/lang_data.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A finger on a touch screen plays as a left-button drag: touching down starts the timing, moving
 // draws the drag trail, lifting judges; a touch on a menu button presses that button.
 #include "rules/level.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presses in unusual states: a press whose release never reached the view (another program took
 // the pointer, or the system cancelled the touch) must not swallow the next hover or press; and a
 // press on a circle already judged changes nothing.

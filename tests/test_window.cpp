@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window, the first screen, the input routes, the difficulty menu and the building of levels,
 // driven through the real view.
 #include "game_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long session of the real game, played by the robot: real timers, the real worker thread and
 // the real audio library, on whatever platform Qt is given (xcb under Xvfb for the endurance run).
 // A pump moves the pointer continuously while the robot presses circles; the process samples its

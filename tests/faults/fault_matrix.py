@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real game under faults, in a real X window (Xvfb), driven as a player would with xdotool.
 
 Each case starts the game in a working directory of its own, with a fault laid out around it,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A player's first session in a real X window, judged only by what the screen shows.
 
 First run -> chooser -> English -> loading -> difficulty -> level 1 -> a press judged -> Escape ->

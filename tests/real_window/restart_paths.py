@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Esc menu's restart of the real game, in a real X window (Xvfb), started three ways: by a
 relative path, by a bare name found through PATH, and by a path whose bytes are not UTF-8.
 
