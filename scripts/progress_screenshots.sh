@@ -5,8 +5,8 @@
 #
 # Usage: scripts/progress_screenshots.sh [BUILD_DIR]      (default: build)
 #
-# Needs halvoro-progress and make_practice_record built in BUILD_DIR, and xshot (XSHOT, default
-# /work/shared/tools/xshot), which runs a program under Xvfb with real input.
+# Needs halvoro-progress and make_practice_record built in BUILD_DIR, and a screenshot tool named
+# by XSHOT that runs a program under Xvfb with real input (it is not part of this repository).
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -14,7 +14,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly repo
 build=$(cd "${1:-$repo/build}" && pwd)
 readonly build
-readonly xshot=${XSHOT:-/work/shared/tools/xshot}
+readonly xshot=${XSHOT:?set XSHOT to the screenshot tool that runs a program under Xvfb}
 readonly program=$build/progress/halvoro-progress
 readonly docs=$repo/docs
 readonly window_size=1320x780 # the window's own default size
