@@ -186,8 +186,9 @@ void TrendCharts::redraw() {
             chart.zero->replace(
                 {{qreal(first_ms - margin_ms), 0}, {qreal(last_ms + margin_ms), 0}});
         }
-        set_chart_summary(chart.view, chart.view->chart()->title() + QStringLiteral(": ") +
-                                          described.join(QStringLiteral("; ")));
+        set_chart_summary(chart.view, format.texts()[Text::chart_name].arg(
+                                          chart.view->chart()->title(),
+                                          described.join(format.texts()[Text::item_break])));
     }
 }
 
