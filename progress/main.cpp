@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -44,6 +46,13 @@ int main(int argc, char* argv[]) {
         return run_without_window(command, texts, argc, argv);
 
     QApplication app(argc, argv);
+    // The file dialog's own buttons are Qt's words: with Qt's translations installed
+    // (qt6-translations-l10n), in the player's language too.
+    QTranslator qt_words;
+    if (language == Language::chinese &&
+        qt_words.load(QLocale(QLocale::Chinese, QLocale::Taiwan), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt_words);
     QApplication::setApplicationDisplayName(texts[Text::window_title]);
     QApplication::setDesktopFileName(QStringLiteral("halvoro-progress"));
     const QuitOnSignal quit_on_signal(&app);

@@ -63,4 +63,5 @@ shot progress-over-time-zh.png 1 zh_TW.UTF-8 "$work/zh" "$work/data" "${over_tim
 # Two device pixels per pixel: every coordinate doubles.
 shot progress-scale2.png 2 en_US.UTF-8 "$work/en" "$work/data" --press 120 128 \
     --key shift+Down --key shift+Down
+shot progress-scale2-zh.png 2 zh_TW.UTF-8 "$work/zh" "$work/data" --press 234 472
 shot progress-empty.png 1 en_US.UTF-8 "$work/en" "$work/empty"

@@ -99,6 +99,9 @@ const ProgressTexts english_texts{{
     "–",
     "…",
     "%1: %2",
+    "%1 to %2 ms: %3",
+    ". ",
+    "; ",
     ", ",
     "Usage: halvoro-progress [--csv FILE]\n"
     "Shows your Halvoro practice: every session, your hold errors and your progress.\n"
@@ -205,6 +208,9 @@ const ProgressTexts chinese_texts{{
     "–",
     "…",
     "%1：%2",
+    "%1 至 %2 毫秒：%3",
+    "。",
+    "；",
     "、",
     "用法：halvoro-progress [--csv 檔案]\n"
     "顯示您的 Halvoro 練習：每一場練習、按住誤差，以及進步情形。\n"

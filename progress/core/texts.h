@@ -98,6 +98,9 @@ enum class Text : std::size_t {
     no_value,
     pending,
     chart_name,
+    bin_range,
+    sentence_break,
+    item_break,
     list_separator,
     cli_help,
     cli_version,
@@ -108,7 +111,7 @@ enum class Text : std::size_t {
     cli_cannot_write,
     cli_record_problem,
 };
-inline constexpr std::size_t text_count = 93;
+inline constexpr std::size_t text_count = 96;
 
 // One language's texts, UTF-8, indexed by Text.
 struct ProgressTexts {

@@ -181,10 +181,9 @@ void ErrorCharts::draw(LabelChart& chart, const ErrorHistogram& histogram,
         outline.append({left + qreal(histogram.bin_ms), qreal(count)});
         most = std::max(most, count);
         if (count > 0) {
-            filled_bins << QStringLiteral("%1 … %2: %3")
-                               .arg(format.locale().toString(qint64(left)),
-                                    format.locale().toString(qint64(left) + histogram.bin_ms),
-                                    format.count(count));
+            filled_bins << format.texts()[Text::bin_range].arg(
+                format.locale().toString(qint64(left)),
+                format.locale().toString(qint64(left) + histogram.bin_ms), format.count(count));
         }
     }
     outline.append({high, 0});
@@ -213,9 +212,9 @@ void ErrorCharts::draw(LabelChart& chart, const ErrorHistogram& histogram,
         marker->setVisible(false);
 
     chart.summary->setText(summary);
-    set_chart_summary(chart.view, banded ? summary + QStringLiteral(". ") + band_name +
-                                               QStringLiteral(". ") +
-                                               filled_bins.join(QStringLiteral("; "))
+    const QString sentence_break = format.texts()[Text::sentence_break];
+    set_chart_summary(chart.view, banded ? summary + sentence_break + band_name + sentence_break +
+                                               filled_bins.join(format.texts()[Text::item_break])
                                          : summary);
 }
 

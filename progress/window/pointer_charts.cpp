@@ -114,8 +114,9 @@ void PointerCharts::draw_pending() {
             chart.y_axis->setRange(low, high > low ? high : low + 1);
             chart.y_axis->applyNiceNumbers();
         }
-        set_chart_summary(chart.view, chart.view->chart()->title() + QStringLiteral(": ") +
-                                          described.join(QStringLiteral("; ")));
+        set_chart_summary(chart.view, format.texts()[Text::chart_name].arg(
+                                          chart.view->chart()->title(),
+                                          described.join(format.texts()[Text::item_break])));
     }
 }
 

@@ -172,7 +172,10 @@ void TrendCharts::redraw() {
         if (Figure(f) == Figure::share_right) {
             // Up to all, from the lowest share's ten below: a player near 90 % sees the change.
             const double floor_ten = std::floor(low / share_step) * share_step;
-            chart.y_axis->setRange(std::max(0.0, floor_ten), percent_axis_max);
+            const double from = std::max(0.0, floor_ten);
+            chart.y_axis->setRange(from, percent_axis_max);
+            // A tick every ten percent.
+            chart.y_axis->setTickCount(int((percent_axis_max - from) / share_step) + 1);
         } else {
             // The bias chart always shows its zero: early and late read against it.
             if (Figure(f) == Figure::bias) {
@@ -186,8 +189,9 @@ void TrendCharts::redraw() {
             chart.zero->replace(
                 {{qreal(first_ms - margin_ms), 0}, {qreal(last_ms + margin_ms), 0}});
         }
-        set_chart_summary(chart.view, chart.view->chart()->title() + QStringLiteral(": ") +
-                                          described.join(QStringLiteral("; ")));
+        set_chart_summary(chart.view, format.texts()[Text::chart_name].arg(
+                                          chart.view->chart()->title(),
+                                          described.join(format.texts()[Text::item_break])));
     }
 }
 

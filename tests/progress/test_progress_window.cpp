@@ -1,27 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the offscreen platform: the empty and problem pages, the session list, the
-// charts of the chosen sessions with the small record's figures, the keyboard, both languages,
-// the export and the settings dialog.
+// charts of the chosen sessions with the small record's figures, the keyboard and both
+// languages. The export and the settings: test_progress_window_actions.
 #include "progress/core/practice_settings.h"
 #include "progress/window/error_charts.h"
 #include "progress/window/message_page.h"
 #include "progress/window/pointer_charts.h"
 #include "progress/window/progress_window.h"
 #include "progress/window/session_table.h"
-#include "progress/window/settings_dialog.h"
 #include "progress/window/trend_charts.h"
 
 #include "small_record.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QChartView>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QHeaderView>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -36,17 +32,7 @@ using namespace halvoro::progress::testing;
 
 namespace {
 
-constexpr int wait_ms = 30000;
-
-QString cell(const ProgressWindow& window, int row, int column) {
-    const QAbstractItemModel* model = window.session_view()->model();
-    return model->data(model->index(row, column)).toString();
-}
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+constexpr int wait_ms = window_wait_ms;
 
 // The bins that hold presses, read off the bars' outline: (left edge, presses) for each.
 QList<QPointF> filled_bins(const QList<QPointF>& outline) {
@@ -72,23 +58,8 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString record_path;
 
-    // The window once it shows the record: its list, its figures and its first charts, which
-    // come in any order.
-    std::unique_ptr<ProgressWindow> open_window(Language language = Language::english) {
-        auto window = std::make_unique<ProgressWindow>(record_path, language);
-        QSignalSpy shown(window.get(), &ProgressWindow::record_shown);
-        QSignalSpy figures(window.get(), &ProgressWindow::figures_shown);
-        QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);
-        window->show();
-        if (!shown.wait(wait_ms))
-            return nullptr;
-        if (window->state() == ProgressWindow::State::record) {
-            if (figures.isEmpty() && !figures.wait(wait_ms))
-                return nullptr;
-            if (drawn.isEmpty() && !drawn.wait(wait_ms))
-                return nullptr;
-        }
-        return window;
+    std::unique_ptr<ProgressWindow> open_window(Language language = Language::english) const {
+        return testing::open_window(record_path, language);
     }
 
     // Shows a chart tab and lets its charts draw, as a click on the tab would.
@@ -337,73 +308,6 @@ private slots:
                  QByteArray("\xE6\x8C\x89\xE4\xBD\x8F\xE8\xAA\xA4\xE5\xB7\xAE")); // 按住誤差
         QCOMPARE(cell(*window, 0, SessionTableModel::difficulty).toUtf8(),
                  QByteArray("\xE7\xB0\xA1\xE5\x96\xAE")); // 簡單
-    }
-
-    void the_export_writes_the_whole_record() {
-        write_small_record(record_path);
-        const auto window = open_window();
-        QVERIFY(window);
-        const QString target = dir->filePath(QStringLiteral("export.csv"));
-        QSignalSpy saved(window.get(), &ProgressWindow::csv_saved);
-        window->export_csv_to(target);
-        QVERIFY(saved.wait(wait_ms));
-        QCOMPARE(saved.first().first().toBool(), true);
-        QCOMPARE(read_all(target), small_record_csv);
-        QCOMPARE(window->status_text(), "8 presses exported to " + target + ".");
-    }
-    void a_failed_export_says_why() {
-        write_small_record(record_path);
-        const auto window = open_window();
-        QVERIFY(window);
-        QSignalSpy saved(window.get(), &ProgressWindow::csv_saved);
-        window->export_csv_to(QStringLiteral("/nonexistent-halvoro-dir/x.csv"));
-        QVERIFY(saved.wait(wait_ms));
-        QCOMPARE(saved.first().first().toBool(), false);
-        QVERIFY2(window->status_text().startsWith(
-                     QStringLiteral("The export to /nonexistent-halvoro-dir/x.csv failed: ")),
-                 qPrintable(window->status_text()));
-        auto* box = window->findChild<QMessageBox*>();
-        QVERIFY(box && box->isVisible());
-        QCOMPARE(box->text(), window->status_text());
-        box->close();
-    }
-
-    void settings_are_saved_and_records_deleted() {
-        write_small_record(record_path);
-        const auto window = open_window();
-        QVERIFY(window);
-        SettingsDialog* settings = window->open_settings();
-        QVERIFY(settings->isVisible());
-        const QList<QCheckBox*> boxes = settings->findChildren<QCheckBox*>();
-        QCOMPARE(boxes.size(), 4);
-        boxes[2]->setChecked(true); // judgement marks
-        PracticeSettings expected;
-        expected.judgement_marks = true;
-        QCOMPARE(settings->chosen(), expected);
-
-        bool asked = false;
-        settings->confirm_erase = [&asked] {
-            asked = true;
-            return false;
-        };
-        settings->delete_button()->click();
-        QVERIFY(asked);
-        QCOMPARE(settings->delete_button()->isEnabled(), true); // nothing started
-
-        settings->confirm_erase = [] { return true; };
-        QSignalSpy erased(window.get(), &ProgressWindow::erase_finished);
-        QSignalSpy shown(window.get(), &ProgressWindow::record_shown);
-        settings->delete_button()->click();
-        QVERIFY(erased.wait(wait_ms));
-        QCOMPARE(erased.first().first().toBool(), true);
-        QCOMPARE(settings->outcome(), QStringLiteral("All records have been deleted."));
-        QVERIFY(shown.count() > 0 || shown.wait(wait_ms));
-        QCOMPARE(window->state(), ProgressWindow::State::empty);
-        QVERIFY(QFile::exists(record_path)); // emptied, never removed
-
-        settings->save_button()->click();
-        QVERIFY(!settings->isVisible() || settings->result() == QDialog::Accepted);
-        QCOMPARE(load_practice_settings(), expected);
     }
 };
 
