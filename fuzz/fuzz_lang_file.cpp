@@ -5,7 +5,7 @@
 //
 //   fuzz_lang_file [libFuzzer options] [corpus...]   fuzzes
 //   fuzz_lang_file --time FILE...                     times parse_saved_lang on each file
-#include "rules/lang_json.h"
+#include "rules/lang_file.h"
 
 #include <QFile>
 #include <QJsonDocument>
