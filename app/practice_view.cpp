@@ -37,9 +37,10 @@ void Halvoro::show_hold_time(const Judgment& judgment) {
     const QSizeF size = canvas_->bbox(text).value_or(QRectF()).size();
 
     std::vector<QRectF> keep_clear;
-    for (const CircleRecord& circle : level_.circles()) {
-        if (circle.x != judgment.x || circle.y != judgment.y)
-            keep_clear.push_back(canvas_->bbox(circle.text_id).value_or(QRectF()));
+    const std::vector<CircleRecord>& circles = level_.circles();
+    for (std::size_t i = 0; i < circles.size(); ++i) {
+        if (static_cast<int>(i) != judgment.circle_index)
+            keep_clear.push_back(canvas_->bbox(circles[i].text_id).value_or(QRectF()));
     }
     for (const ItemId earlier : hold_texts_)
         keep_clear.push_back(canvas_->bbox(earlier).value_or(QRectF()));
