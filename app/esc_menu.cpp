@@ -127,8 +127,7 @@ void Halvoro::change_language() {
     // A pending start would build an unseen level under the chooser: the level ends here.
     if (pending_level_start)
         cancel(*std::exchange(pending_level_start, std::nullopt));
-    end_level_in_play();
-    services.practice_log->end_session();
+    end_practice_session();
 
     show_language_selection();
 }
@@ -147,8 +146,7 @@ void Halvoro::restart_game() {
     argv.push_back(nullptr);
 
     // The new run opens the record again; whatever this one reported is on disk before it goes.
-    end_level_in_play();
-    services.practice_log->end_session();
+    end_practice_session();
     services.practice_log->close();
     std::fflush(stdout);
     close_on_exec_all();

@@ -84,8 +84,7 @@ Halvoro::Halvoro(QWidget* root, Services services)
 }
 
 Halvoro::~Halvoro() {
-    end_level_in_play();
-    services.practice_log->end_session();
+    end_practice_session();
     services.practice_log->close();
     for (const Scheduler::Handle handle : live_calls)
         services.scheduler->cancel(handle);

@@ -151,6 +151,8 @@ private:
     void put_up_screen(Screen screen, const QString& info);
     void close_menu();
     void end_level_in_play();
+    // Ends the level in play and the practice session it belongs to.
+    void end_practice_session();
 
     void set_preset(const Preset& preset);
     void update_to(int n, int delay, bool downloading, int screen);

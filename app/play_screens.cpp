@@ -114,6 +114,11 @@ void Halvoro::end_level_in_play() {
     level_.drop();
 }
 
+void Halvoro::end_practice_session() {
+    end_level_in_play();
+    services.practice_log->end_session();
+}
+
 void Halvoro::mouse_click(const PointerEvent& event) {
     check_circle(event.x, event.y, QStringLiteral("press"), time_of(event), event.kind);
 }
