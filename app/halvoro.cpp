@@ -29,10 +29,11 @@ constexpr int info_font_pt = 16;
 
 Services Services::production(const QByteArrayList& arguments) {
     const PracticeOptions options = read_practice_options();
-    // With the record turned off, no database file is opened at all.
+    // With the record turned off, no database file is opened at all; with it on, not before the
+    // first difficulty is chosen.
     std::shared_ptr<PracticeLog> log;
     if (options.keep_record)
-        log = open_practice_log(QString(), QLatin1String(game_version));
+        log = practice_log_opened_at_first_session(QString(), QLatin1String(game_version));
     else
         log = std::make_shared<NoPracticeLog>();
     return {std::make_shared<SteadyClock>(),

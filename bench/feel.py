@@ -93,8 +93,9 @@ class Bench:
         self.runs = runs
         self.game = os.path.join(build, "halvoro")
         self.bare = os.path.join(build, "bench", "bare_window")
+        self.floor = os.path.join(build, "bench", "floor_window")
         self.probe_path = os.path.join(build, "bench", "feel_probe")
-        for path in (self.game, self.bare, self.probe_path):
+        for path in (self.game, self.bare, self.floor, self.probe_path):
             if not os.access(path, os.X_OK):
                 raise Failure(f"{path} is missing; build {build} with benchmarks first")
         self.work = tempfile.mkdtemp(prefix="halvoro-feel-")
@@ -319,36 +320,45 @@ class Bench:
             f"from the start of the process to its first painted frame on the screen, the CPU "
             f"time it had spent by then (all threads), and its peak resident memory "
             f"{START_PEAK_AFTER_MS} ms later (the game then shows its loading screen). Medians; "
-            f"each ratio is the median of the runs' own ratios.",
+            f"each ratio is the median of the runs' own ratios. The floor window "
+            f"(`bench/floor_window.cpp`) is the bare window that also does what the game must do "
+            f"before its first frame: it opens the audio output through SDL2_mixer, reads the "
+            f"saved language and paints the loading screen's picture and texts.",
             "",
-            "| language | | the game | bare Qt window | ratio |",
-            "|---|---|---|---|---|",
+            "| language | | the game | bare Qt window | floor window | game ÷ bare | "
+            "game ÷ floor |",
+            "|---|---|---|---|---|---|---|",
         ]
+        programs = ("game", "bare", "floor")
         for lang in ("en", "zh"):
             folder = self.folder("start_" + lang, lang)
             rows = []
             for run in range(runs):
                 row = {}
-                for which in (("game", "bare") if run % 2 == 0 else ("bare", "game")):
-                    program = os.path.join(folder, "halvoro") if which == "game" else self.bare
+                # Each run starts the three in a different order, so that none always comes
+                # first after a pause or right after another.
+                shift = run % len(programs)
+                for which in programs[shift:] + programs[:shift]:
+                    program = {"game": os.path.join(folder, "halvoro"), "bare": self.bare,
+                               "floor": self.floor}[which]
                     out = self.probe("start", *WINDOW_MARGIN, START_PEAK_AFTER_MS, folder, "--",
                                      program)
                     row[which] = float(out["paint_ms"])
                     row[which + "_cpu"] = float(out["cpu_ms"])
                     row[which + "_peak"] = int(out["peak_kb"])
                 rows.append(row)
-            print(f"start {lang}: game {[r['game'] for r in rows]}, "
-                  f"bare {[r['bare'] for r in rows]}", file=sys.stderr)
+            print(f"start {lang}: " + ", ".join(
+                f"{which} {[r[which] for r in rows]}" for which in programs), file=sys.stderr)
             name = "English" if lang == "en" else "Chinese"
             for key, what, unit, scale in (("", "start to the first frame", "ms", 1),
                                            ("_cpu", "CPU time until then", "ms", 1),
                                            ("_peak", "peak resident memory", "MB", 1024)):
-                game = median([r["game" + key] for r in rows]) / scale
-                bare = median([r["bare" + key] for r in rows]) / scale
-                ratio = median([r["game" + key] / r["bare" + key] for r in rows])
                 digits = 1 if unit == "MB" else 0
-                lines.append(f"| {name} | {what} | {game:.{digits}f} {unit} | "
-                             f"{bare:.{digits}f} {unit} | {ratio:.2f} × |")
+                cells = [f"{median([r[p + key] for r in rows]) / scale:.{digits}f} {unit}"
+                         for p in programs]
+                ratios = [f"{median([r['game' + key] / r[p + key] for r in rows]):.2f} ×"
+                          for p in ("bare", "floor")]
+                lines.append(f"| {name} | {what} | " + " | ".join(cells + ratios) + " |")
         return "\n".join(lines)
 
     @staticmethod

@@ -7,6 +7,48 @@
 
 namespace halvoro {
 
+namespace {
+
+class OpenedAtFirstSession final : public PracticeLog {
+public:
+    OpenedAtFirstSession(QString dir, QString game_version)
+        : dir(std::move(dir)), game_version(std::move(game_version)) {}
+
+    void start_session(const SessionStart& session) override {
+        if (!log && !closed)
+            log = open_practice_log(dir, game_version);
+        if (log)
+            log->start_session(session);
+    }
+    // Before the first session there is nothing these could belong to.
+    void record_judgment(const Judgment& judgment) override {
+        if (log)
+            log->record_judgment(judgment);
+    }
+    void end_level(int level, int stray_presses, bool completed) override {
+        if (log)
+            log->end_level(level, stray_presses, completed);
+    }
+    void end_session() override {
+        if (log)
+            log->end_session();
+    }
+    // Once closed, for a restart or the end, no later call opens the file again.
+    void close() override {
+        closed = true;
+        if (log)
+            log->close();
+    }
+
+private:
+    const QString dir;
+    const QString game_version;
+    std::unique_ptr<PracticeLog> log;
+    bool closed = false;
+};
+
+} // namespace
+
 QString default_record_dir() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
@@ -14,6 +56,11 @@ QString default_record_dir() {
 std::unique_ptr<PracticeLog> open_practice_log(const QString& dir, const QString& game_version) {
     return std::make_unique<SqlitePracticeLog>(dir.isEmpty() ? default_record_dir() : dir,
                                                game_version);
+}
+
+std::unique_ptr<PracticeLog> practice_log_opened_at_first_session(const QString& dir,
+                                                                  const QString& game_version) {
+    return std::make_unique<OpenedAtFirstSession>(dir, game_version);
 }
 
 } // namespace halvoro

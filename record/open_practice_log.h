@@ -19,4 +19,9 @@ QString default_record_dir();
 // recorded for sessions whose start names no version.
 std::unique_ptr<PracticeLog> open_practice_log(const QString& dir, const QString& game_version);
 
+// The same record, opened only when the first session starts: until a difficulty is chosen there
+// is nothing to keep, and the game's start then loads neither SQLite nor its thread.
+std::unique_ptr<PracticeLog> practice_log_opened_at_first_session(const QString& dir,
+                                                                  const QString& game_version);
+
 } // namespace halvoro

@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(record.value(QStringLiteral("SELECT MAX(level) FROM presses")).toInt(), levels);
     }
 
-    void with_the_record_off_no_database_is_opened() {
+    void a_database_is_opened_only_with_the_record_on_and_a_session() {
         QTemporaryDir home;
         qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
         qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
@@ -167,10 +167,13 @@ private slots:
         }
         QVERIFY(default_record_dir().startsWith(home.filePath(QStringLiteral("data/"))));
         QVERIFY(!QFile::exists(default_record_dir()));
-        // And with it on, the same call opens one.
+        // And with it on, the same call opens one, but only for a session: a run that ends
+        // before any difficulty is chosen leaves no file behind.
         QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
         conf.write("[practice]\nkeep_record=true\n");
         conf.close();
+        Services::production({QByteArrayLiteral("halvoro")}).practice_log->close();
+        QVERIFY(!QFile::exists(default_record_dir()));
         {
             const Services services = Services::production({QByteArrayLiteral("halvoro")});
             QCOMPARE(services.options.keep_record, true);
