@@ -188,12 +188,14 @@ class Bench:
         for run in range(self.runs):
             row = {}
             # In turn, so that a change in the machine's load touches both alike.
-            for which in (("game", "bare") if run % 2 == 0 else ("bare", "game")):
+            programs = ("game", "bare", "floor")
+            shift = run % len(programs)
+            for which in programs[shift:] + programs[:shift]:
                 if which == "game":
                     proc = self.game_to_menu(folder)
                     self.menu_to_level()
                 else:
-                    proc = self.launch(self.bare, folder)
+                    proc = self.launch(self.bare if which == "bare" else self.floor, folder)
                     self.wait_painted()
                 time.sleep(SETTLE_S)
                 out = self.probe("motion", MOTION_RATE, MOTION_SECONDS, *MOTION_BOX, proc.pid,
@@ -244,6 +246,11 @@ class Bench:
             f"{ratio('game_x', 'bare_x'):.2f} × |",
             f"| peak resident memory after it | {med('game_peak') / 1024:.1f} MB | "
             f"{med('bare_peak') / 1024:.1f} MB | {ratio('game_peak', 'bare_peak'):.2f} × |",
+            "",
+            f"The floor window (see the start below) under the same motion: "
+            f"{med('floor'):.0f} µs a motion, peak resident memory "
+            f"{med('floor_peak') / 1024:.1f} MB; the game's peak is "
+            f"{ratio('game_peak', 'floor_peak'):.2f} × the floor's.",
             "",
             "The game's CPU per motion by thread (medians): " + ", ".join(
                 f"{name} {median([r['game_threads'].get(name, 0) for r in rows]):.1f} µs"

@@ -4,19 +4,23 @@
 // plainest way Qt and SDL offer, and nothing else: it opens the audio output through SDL2_mixer,
 // reads the saved language, and paints the first screen that
 // language gives (the loading screen): the background picture, the info line's text and the
-// bar's percentage in their fonts. The bare window beside it does none of that; what the game
-// takes beyond this window is what its own code costs.
+// bar's percentage in their fonts. When the game's loading bar would be full it starts bgm.mp3,
+// if there is one, as the game's music. The bare window beside it does none of that; what the
+// game takes beyond this window is what its own code costs.
 //
-// Usage: floor_window (in a folder holding lang.json and GAMEjpg.png, like the game's)
+// Usage: floor_window (in a folder holding lang.json, GAMEjpg.png and bgm.mp3, like the game's)
 #include "rules/lang_data.h"
 #include "rules/lang_file.h"
 #include "rules/lang_json.h"
+#include "rules/progress.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
 #include <SDL.h>
@@ -31,6 +35,8 @@ constexpr int canvas_height_px = 600;
 constexpr int info_font_pt = 16;
 constexpr int percent_font_pt = 14;
 constexpr int chunk_samples = 8192;
+constexpr int music_volume = MIX_MAX_VOLUME / 2;
+constexpr int loop_forever = -1;
 
 class FloorWindow final : public QWidget {
 public:
@@ -65,6 +71,16 @@ void open_output() {
     Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, chunk_samples);
 }
 
+void play_music() {
+    if (!QFileInfo(QStringLiteral("bgm.mp3")).isFile())
+        return;
+    // Held for the rest of the run, as the game holds its music.
+    if (Mix_Music* music = Mix_LoadMUS("bgm.mp3")) {
+        Mix_VolumeMusic(music_volume);
+        Mix_PlayMusic(music, loop_forever);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -77,5 +93,6 @@ int main(int argc, char* argv[]) {
     FloorWindow window((*table)[halvoro::TextKey::loading],
                        QImage(QStringLiteral("GAMEjpg.png"), "PNG"));
     window.show();
+    QTimer::singleShot((halvoro::bar_last_count + 1) * halvoro::bar_step_ms, &play_music);
     return app.exec();
 }
