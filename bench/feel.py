@@ -9,7 +9,10 @@ game's size, with the figures written into docs/performance.md.
   idle    CPU and wake-ups a second, thread by thread, on each screen left alone, with and
           without music
   start   from the program's start to its first painted frame, and its peak memory a second
-          later, in English and in Chinese
+          later, in English and in Chinese, beside the bare window and the floor window
+  stall   presses held a known time on level 1's circles while the game stands stopped between
+          the press and the release, or between the press and its handling: the holds the
+          practice record then holds, against the holds sent
 
 Usage: bench/feel.py [--build DIR] [--runs N] [--only STEP]... [--no-write]
 
@@ -25,6 +28,7 @@ import datetime
 import os
 import shutil
 import signal
+import sqlite3
 import statistics
 import subprocess
 import sys
@@ -51,6 +55,11 @@ LATENCY_BURST_MS = 200
 IDLE_SECONDS = 4
 SETTLE_S = 1.5  # after a screen appears: the loading worker ends, the first paints are done
 START_PEAK_AFTER_MS = 1000
+STALL_HOLD_MS = 600
+STALL_MS = 400
+STALL_CASES = ("none", "between", "before")
+LEVEL_GAP_S = 1.3  # from a level's last release to the next level on screen
+RECORD_COMMIT_S = 1.5  # the record commits what it was told at least every 200 ms
 MENU_PATIENCE_MS = 30000
 LEVEL_PATIENCE_MS = 5000
 PAINT_PATIENCE_MS = 10000
@@ -368,6 +377,61 @@ class Bench:
                 lines.append(f"| {name} | {what} | " + " | ".join(cells + ratios) + " |")
         return "\n".join(lines)
 
+    def stall(self):
+        # The screen reading of the real-window tests: it finds the circles' outlines.
+        sys.path.insert(0, os.path.join(REPO, "tests", "real_window"))
+        from play_through import Screen
+
+        folder = self.folder("stall", "en")
+        env = dict(self.env, XDG_DATA_HOME=os.path.join(folder, "data"),
+                   XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        screen = Screen(env["DISPLAY"])
+        proc = self.game_to_menu(folder, env)
+        self.menu_to_level()
+        sent = []
+        try:
+            for level in range(self.runs):
+                time.sleep(LEVEL_GAP_S if level else SETTLE_S)
+                rings = [(x, y) for x, y, _ in screen.grab().dark_rings()]
+                for x, y in rings:
+                    case = STALL_CASES[len(sent) % len(STALL_CASES)]
+                    out = self.probe("hold", x, y, STALL_HOLD_MS, case, STALL_MS, proc.pid)
+                    sent.append((case, float(out["sent_hold_ms"])))
+            time.sleep(RECORD_COMMIT_S)
+            path = os.path.join(env["XDG_DATA_HOME"], "halvoro", "practice.sqlite")
+            with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as db:
+                # A press where circles overlap times each of them: one hold, a row for each.
+                held = [row[0] for row in db.execute(
+                    "SELECT MIN(hold_ms) FROM presses GROUP BY pressed_utc ORDER BY MIN(id)")]
+        finally:
+            self.end(proc)
+        if len(held) != len(sent):
+            raise Failure(f"{len(sent)} presses sent, {len(held)} recorded")
+        lines = [
+            f"{self.stamp()}, {len(sent)} presses on the circles of {self.runs} levels of Normal, "
+            f"each held {STALL_HOLD_MS} ms through XTest, in turn with the game standing still "
+            f"(SIGSTOP, every thread) for {STALL_MS} ms: not at all; from 50 ms before the "
+            f"release, which the game then handles {STALL_MS - 50} ms late; from 50 ms before the "
+            f"press, which it then handles {STALL_MS - 50} ms late, and the release on time. The "
+            f"hold as judged is the one the practice record keeps; the hold as sent is timed "
+            f"between the two requests' arrival at the X server.",
+            "",
+            "| the game stood still | presses | hold as sent | hold as judged | judged − sent, "
+            "largest | what the times of handling would give |",
+            "|---|---|---|---|---|---|",
+        ]
+        late_ms = STALL_MS - 50
+        for case, what, handled in (("none", "not at all", 0),
+                                     ("between", "between the press and the release", late_ms),
+                                     ("before", "between the press and its handling", -late_ms)):
+            rows = [(hold, judged) for (c, hold), judged in zip(sent, held) if c == case]
+            worst = max(abs(judged - hold) for hold, judged in rows)
+            sent_ms = median([hold for hold, _ in rows])
+            lines.append(f"| {what} | {len(rows)} | {sent_ms:.0f} ms | "
+                         f"{median([judged for _, judged in rows]):.0f} ms | {worst:.1f} ms | "
+                         f"about {sent_ms + handled:.0f} ms |")
+        return "\n".join(lines)
+
     @staticmethod
     def stamp():
         return f"Run on {datetime.date.today().isoformat()} ({os.cpu_count()} cores)"
@@ -387,7 +451,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(REPO, "build"))
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--only", action="append", choices=["motion", "idle", "start"])
+    parser.add_argument("--only", action="append",
+                        choices=["motion", "idle", "start", "stall"])
     parser.add_argument("--no-write", action="store_true", help="print, leave the report alone")
     args = parser.parse_args()
     for tool in ("Xvfb",):
@@ -397,7 +462,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         bench.start_x()
-        for step in args.only or ["motion", "idle", "start"]:
+        for step in args.only or ["motion", "idle", "start", "stall"]:
             body = getattr(bench, step)()
             print(f"== {step}\n{body}\n")
             if not args.no_write:

@@ -19,6 +19,12 @@
 //       fresh spot; times how long until the screen shows that colour there, the trail's newest dot
 //   feel_probe idle SECONDS PID
 //       CPU share and wake-ups a second of every thread of PID while nothing is done to it
+//   feel_probe hold X Y HOLD_MS none|between|before STALL_MS PID
+//       a press at (X, Y) held HOLD_MS, with PID stopped (SIGSTOP) for STALL_MS as a busy UI
+//       thread would stand: not at all; from shortly before the release, so that the release is
+//       handled late; or from shortly before the press, so that the press is handled late and (with
+//       STALL_MS below HOLD_MS) the release on time. Gives the hold as sent: between the two
+//       requests' arrival at the server
 #include "process_stats.h"
 #include "x_screen.h"
 
@@ -34,6 +40,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +55,8 @@ constexpr milliseconds start_patience_ms{20'000};
 constexpr milliseconds latency_patience_ms{1'000};
 constexpr milliseconds quiet_between_bursts_ms{150};
 constexpr milliseconds end_patience_ms{2'000};
+// A stall begins this long before the request it delays.
+constexpr milliseconds stall_lead_ms{50};
 // How many periods a late sender may fall behind before it skips ahead instead of bursting.
 constexpr int most_periods_behind = 10;
 // The pointer's path: a Lissajous figure over the box, a few pixels a motion.
@@ -273,6 +282,65 @@ int idle_command(int argc, char** args) {
 
 } // namespace
 
+// The program stands still as a busy UI thread would: every thread of it, for `stall`.
+class Stall {
+public:
+    explicit Stall(pid_t pid) : pid(pid) {}
+    ~Stall() { end(); }
+    Stall(const Stall&) = delete;
+    Stall& operator=(const Stall&) = delete;
+    void begin() {
+        stopped = kill(pid, SIGSTOP) == 0;
+        since = Clock::now();
+    }
+    void end_after(milliseconds stall) {
+        std::this_thread::sleep_until(since + stall);
+        end();
+    }
+
+private:
+    void end() {
+        if (std::exchange(stopped, false))
+            kill(pid, SIGCONT);
+    }
+    pid_t pid;
+    bool stopped = false;
+    Clock::time_point since;
+};
+
+int hold_command(XScreen& screen, int argc, char** args) {
+    if (argc < 6)
+        return usage();
+    const int x = std::atoi(args[0]);
+    const int y = std::atoi(args[1]);
+    const milliseconds hold{std::atoi(args[2])};
+    const std::string when = args[3];
+    const milliseconds stall_ms{std::atoi(args[4])};
+    Stall stall(static_cast<pid_t>(std::atoi(args[5])));
+    if (when != "none" && when != "between" && when != "before")
+        return usage();
+    if (when == "before") {
+        stall.begin();
+        std::this_thread::sleep_for(stall_lead_ms);
+    }
+    screen.press(x, y);
+    const auto pressed = Clock::now();
+    if (when == "before")
+        stall.end_after(stall_ms);
+    if (when == "between") {
+        std::this_thread::sleep_until(pressed + hold - stall_lead_ms);
+        stall.begin();
+    }
+    std::this_thread::sleep_until(pressed + hold);
+    screen.release(x, y);
+    const auto released = Clock::now();
+    if (when == "between")
+        stall.end_after(stall_ms);
+    std::printf("sent_hold_ms=%.3f\n",
+                std::chrono::duration<double, std::milli>(released - pressed).count());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2)
         return usage();
@@ -298,5 +366,7 @@ int main(int argc, char** argv) {
         return motion_command(screen, count, args);
     if (command == "latency")
         return latency_command(screen, count, args);
+    if (command == "hold")
+        return hold_command(screen, count, args);
     return usage();
 }

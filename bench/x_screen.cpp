@@ -52,9 +52,20 @@ void XScreen::move_pointer(int x, int y) {
 }
 
 void XScreen::click(int x, int y) {
+    press(x, y);
+    release(x, y);
+}
+
+void XScreen::press(int x, int y) {
     Display* display = connection->display;
     XTestFakeMotionEvent(display, current_screen, x, y, CurrentTime);
     XTestFakeButtonEvent(display, left_button, True, CurrentTime);
+    XSync(display, False);
+}
+
+void XScreen::release(int x, int y) {
+    Display* display = connection->display;
+    XTestFakeMotionEvent(display, current_screen, x, y, CurrentTime);
     XTestFakeButtonEvent(display, left_button, False, CurrentTime);
     XSync(display, False);
 }

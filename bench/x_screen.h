@@ -25,6 +25,9 @@ public:
     void move_pointer(int x, int y);
     // A click of the left button at (x, y).
     void click(int x, int y);
+    // The left button goes down, or up, at (x, y); sent at once.
+    void press(int x, int y);
+    void release(int x, int y);
 
 private:
     struct Connection;
