@@ -40,28 +40,6 @@ constexpr char error_bins_sql[] =
 constexpr std::array<qint64, 3> bin_steps{1, 2, 5};
 constexpr qint64 bin_decade = 10;
 
-// A read transaction: the queries in it see the same record.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(const QSqlDatabase& db) : query(db) {
-        started = query.exec(QStringLiteral("BEGIN"));
-        if (!started)
-            failure = error_words(query.lastError());
-    }
-    ~ReadTransaction() {
-        if (started)
-            query.exec(QStringLiteral("ROLLBACK"));
-    }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-    QString failure;
-
-private:
-    QSqlQuery query;
-    bool started = false;
-};
-
 QString id_list(std::span<const qint64> ids) {
     QString list;
     list.reserve(ids.size() * 6);
@@ -90,6 +68,18 @@ Tally tally_from(const QSqlQuery& query, int first_column) {
 }
 
 } // namespace
+
+ReadTransaction::ReadTransaction(const QSqlDatabase& db) : database(db) {
+    QSqlQuery query(database);
+    started = query.exec(QStringLiteral("BEGIN"));
+    if (!started)
+        failure = error_words(query.lastError());
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (started)
+        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+}
 
 Fetched<SessionList> fetch_session_list(const QSqlDatabase& db) {
     Fetched<SessionList> fetched;
@@ -224,11 +214,8 @@ fetch_spreads(const QSqlDatabase& db, std::span<const qint64> session_ids, qint6
     return fetched;
 }
 
-Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
-                                         std::span<const qint64> session_ids,
-                                         const SessionSpreads& spreads, qint64 last_press_id) {
-    Fetched<ErrorHistogram> fetched;
-    ErrorHistogram& histogram = fetched.value;
+ErrorHistogram histogram_layout(const SessionSpreads& spreads) {
+    ErrorHistogram histogram;
     qint64 low = std::numeric_limits<qint64>::max();
     qint64 high = std::numeric_limits<qint64>::min();
     for (const Label label : all_labels) {
@@ -240,8 +227,8 @@ Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
         low = std::min({low, spread.min_error_ms, -spread.max_tolerance_ms});
         high = std::max({high, spread.max_error_ms, spread.max_tolerance_ms});
     }
-    if (low > high || session_ids.empty())
-        return fetched; // none of these sessions has a short or long press
+    if (low > high)
+        return histogram; // none of these presses is a short or long press
 
     histogram.bin_ms = histogram_bin_ms(low, high);
     histogram.low_ms = floor_div(low, histogram.bin_ms) * histogram.bin_ms;
@@ -249,6 +236,19 @@ Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
         int(floor_div(high, histogram.bin_ms) - histogram.low_ms / histogram.bin_ms + 1);
     for (LabelErrors& errors : histogram.labels)
         errors.counts.assign(std::size_t(histogram.bin_count), 0);
+    return histogram;
+}
+
+Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
+                                         std::span<const qint64> session_ids,
+                                         const SessionSpreads& spreads, qint64 last_press_id) {
+    Fetched<ErrorHistogram> fetched;
+    if (session_ids.empty())
+        return fetched;
+    fetched.value = histogram_layout(spreads);
+    ErrorHistogram& histogram = fetched.value;
+    if (histogram.bin_count == 0)
+        return fetched;
 
     QSqlQuery query(db);
     query.setForwardOnly(true);

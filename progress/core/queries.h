@@ -60,6 +60,21 @@ QString tally_sessions(const QSqlDatabase& db, std::vector<SessionSummary>& sess
 // Both, for every session, in one read transaction.
 Fetched<SessionList> fetch_sessions(const QSqlDatabase& db);
 
+// A read transaction: the queries made while it lives see the same record.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(const QSqlDatabase& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    QString failure; // SQLite's words when the transaction could not begin
+
+private:
+    QSqlDatabase database;
+    bool started = false;
+};
+
 // The signed hold errors (hold - threshold) of some sessions' presses, short and long apart, in
 // bins of one width that both share, so the two can be drawn on one scale.
 // How far some presses of one label spread: their errors, and the tolerance band of their
@@ -73,12 +88,14 @@ struct LabelSpread {
 
     // Widens this spread to take in `other`'s presses.
     void add(const LabelSpread& other);
+    friend bool operator==(const LabelSpread&, const LabelSpread&) = default;
 };
 using SessionSpreads = std::array<LabelSpread, label_count>;
 
 struct LabelErrors : LabelSpread {
     // Bin i holds errors in [low_ms + i * bin_ms, low_ms + (i + 1) * bin_ms).
     std::vector<qint64> counts;
+    friend bool operator==(const LabelErrors&, const LabelErrors&) = default;
 };
 struct ErrorHistogram {
     qint64 low_ms = 0; // a multiple of bin_ms, so that 0 (the threshold) is a bin edge
@@ -87,6 +104,7 @@ struct ErrorHistogram {
     std::array<LabelErrors, label_count> labels{};
     // The binned presses' figures by label, summed with the bins.
     std::array<Tally, label_count> tallies{};
+    friend bool operator==(const ErrorHistogram&, const ErrorHistogram&) = default;
 };
 
 // At most this many bins across the errors and the widest tolerance band.
@@ -95,6 +113,11 @@ inline constexpr int max_histogram_bins = 60;
 // The narrowest width in 1-2-5 steps (1, 2, 5, 10, 20, 50 ms, ...) with which the errors from
 // low_ms to high_ms (both included) fall into at most max_histogram_bins bins.
 qint64 histogram_bin_ms(qint64 low_ms, qint64 high_ms);
+
+// The bins' layout for presses that spread so: each label's spread, the bins' edges and every
+// count zero; no bins when they spread over no presses. Whichever way the presses are then
+// counted into it, the same spreads give the same bins.
+ErrorHistogram histogram_layout(const SessionSpreads& spreads);
 
 // Presses up to this id: all of them.
 inline constexpr qint64 every_press = std::numeric_limits<qint64>::max();

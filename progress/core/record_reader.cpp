@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/core/record_reader.h"
 
+#include "progress/core/error_summaries.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMutex>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <span>
 
 namespace halvoro::progress {
@@ -21,8 +24,9 @@ namespace {
 // Sessions tallied in one step: about a fiftieth of a second on a record of 500 presses a
 // session, so that a choice never waits longer for the step before it.
 constexpr std::size_t tallied_per_step = 100;
-// Sessions whose spreads are read in one step: reading the presses themselves, these are slower.
-constexpr std::size_t spreads_per_step = 50;
+// Sessions summarised in one step: reading the presses themselves for their tolerances, these
+// are slower.
+constexpr std::size_t summaries_per_step = 50;
 
 // A job posted to the reader's thread: Qt's event queue keeps posted events in the order of
 // their priority, and runs each on the thread of the object it is posted to.
@@ -66,6 +70,8 @@ struct ReaderThread {
     // What the open connection's list covers and what has been read of it; only on `thread`.
     qint64 last_press_id = 0;
     QHash<qint64, SessionSpreads> spreads;
+    // Each session's errors, for a choice to merge in memory once all of its sessions have one.
+    ErrorSummaries summaries;
     quint64 generation = 0; // one more at every open: the steps of an older read stop
 
     bool usable() const { return connection && connection->usable(); }
@@ -94,9 +100,37 @@ struct ReaderThread {
         return combined;
     }
 
+    // Reads and keeps the summaries of `ids`, and their spreads with them.
+    bool summarise(std::span<const qint64> ids) {
+        const auto read = fetch_error_summaries(connection->database(), ids, last_press_id);
+        if (!read.ok())
+            return false;
+        for (auto summary = read.value.cbegin(); summary != read.value.cend(); ++summary) {
+            SessionSpreads& session = spreads[summary.key()];
+            for (const Label label : all_labels)
+                session[index_of(label)] = summary.value()[index_of(label)].spread;
+        }
+        summaries.insert(read.value);
+        return true;
+    }
+
+    // The histogram of `ids` from their summaries; no value while one of them has none yet.
+    std::optional<ErrorHistogram> merged(std::span<const qint64> ids) const {
+        std::vector<const SessionErrorSummary*> chosen;
+        chosen.reserve(ids.size());
+        for (const qint64 id : ids) {
+            const auto found = summaries.constFind(id);
+            if (found == summaries.cend())
+                return std::nullopt;
+            chosen.push_back(&*found);
+        }
+        return merge_error_summaries(chosen);
+    }
+
     void open(const QString& path) {
         close();
         spreads.clear();
+        summaries.clear();
         last_press_id = 0;
         ++generation;
         auto opened = std::make_unique<RecordConnection>(path);
@@ -208,8 +242,8 @@ void RecordReader::bands_step(std::vector<qint64> ids, std::size_t from, quint64
     ReaderThread* state = worker.get();
     if (generation != state->generation || !state->usable())
         return;
-    const std::size_t to = std::min(ids.size(), from + spreads_per_step);
-    if (!state->spread_of(std::span(ids).subspan(from, to - from)).ok())
+    const std::size_t to = std::min(ids.size(), from + summaries_per_step);
+    if (!state->summarise(std::span(ids).subspan(from, to - from)))
         return; // the charts report the failure when they meet it
     if (to < ids.size()) {
         post(Urgency::background, [this, ids = std::move(ids), to, generation]() mutable {
@@ -227,7 +261,10 @@ void RecordReader::read_histogram(const std::vector<qint64>& session_ids) {
         if (request != state->newest_histogram)
             return; // a newer choice is waiting
         Fetched<ErrorHistogram> errors;
-        if (state->usable()) {
+        if (auto merged = state->usable() ? state->merged(session_ids) : std::nullopt) {
+            errors.value = std::move(*merged);
+        } else if (state->usable()) {
+            // Chosen before every summary is read: SQL bins them meanwhile.
             const auto spread = state->spread_of(session_ids);
             if (spread.ok()) {
                 errors = fetch_error_bins(state->connection->database(), session_ids, spread.value,

@@ -23,10 +23,11 @@ struct ReaderThread;
 // doing and ends the thread.
 //
 // The work goes in small steps, the player's choices first: the session list comes at once, a
-// choice of sessions' bins next, the sessions' figures in steps of a few hundred sessions, and
-// last, each session's spread of errors and tolerances (which the presses' index does not hold),
-// read once and kept. The charts show the record as the session list read it: presses the game
-// records later wait for the next read_sessions.
+// choice of sessions' bins next, the sessions' figures in steps of a hundred sessions, and last,
+// each session's summary of errors (counts per error, and the spread of tolerances the presses'
+// index does not hold), read once and kept. A choice whose sessions all have their summary is
+// binned from them in memory; one made before is binned in SQL. The charts show the record as the
+// session list read it: presses the game records later wait for the next read_sessions.
 class RecordReader : public QObject {
     Q_OBJECT
 
@@ -58,7 +59,7 @@ signals:
                    const halvoro::progress::Fetched<halvoro::progress::ErrorHistogram>& errors);
     void erased(const halvoro::progress::EraseResult& result);
     void csv_saved(const QString& target, const halvoro::progress::CsvResult& result);
-    // Every session's spread is read: from now on a choice of sessions reads its bins alone.
+    // Every session's summary is read: from now on a choice of sessions is binned in memory.
     void bands_read();
 
 private:

@@ -68,7 +68,7 @@ signals:
     void errors_drawn();
     void csv_saved(bool ok);
     void erase_finished(bool ok);
-    // Every session's tolerance bands are read: a choice of sessions now reads its bins alone.
+    // Every session's summary of errors is read: a choice of sessions is now binned in memory.
     void bands_read();
 
 private:
