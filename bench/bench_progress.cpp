@@ -6,11 +6,15 @@
 //
 //   first_charts      the window from construction to its session list and first charts drawn
 //   figures           ... to every session's figures in the list and the over-time charts
-//   bands             the background read of every session's tolerance bands, which follows
-//   choose/N          from choosing N other sessions to their hold error charts drawn
+//   bands             ... to every session's summary of errors read, in the background after that
+//   summaries         the summaries' queries alone, for every session, with their size in memory
+//   choose/N          from choosing N other sessions to their hold error charts drawn, once the
+//                     summaries are read
+//   choose_sql/N      ... binned in SQL instead, as a choice made before the summaries are read
 //   sessions_query    the session list's queries alone
 //   csv               the whole record as CSV, in rows per second
 #include "progress/core/csv_export.h"
+#include "progress/core/error_summaries.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_file.h"
 #include "progress/window/progress_window.h"
@@ -26,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -96,6 +101,38 @@ void sessions_query(benchmark::State& state) {
 }
 BENCHMARK(sessions_query)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void summaries(benchmark::State& state) {
+    const RecordConnection record(large_record());
+    std::vector<qint64> ids;
+    for (qint64 id = 1; id <= record_sessions; ++id)
+        ids.push_back(id);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto read = fetch_error_summaries(record.database(), ids);
+        if (read.value.size() != record_sessions)
+            state.SkipWithError("the sessions' summaries did not come back");
+        bytes = summary_bytes(read.value);
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(summaries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The SQL path a choice takes before the summaries are read: every chosen session's spread read
+// and its presses binned, as a choice in the window's first moments.
+void choose_sql(benchmark::State& state) {
+    const RecordConnection record(large_record());
+    std::vector<qint64> ids;
+    for (qint64 id = record_sessions; id > record_sessions - state.range(0); --id)
+        ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (auto _ : state) {
+        const auto read = fetch_error_histogram(record.database(), ids);
+        if (read.value.bin_count == 0)
+            state.SkipWithError("no bins came back");
+    }
+}
+BENCHMARK(choose_sql)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void first_charts(benchmark::State& state) {
     const QString& path = large_record();
     for (auto _ : state) {
@@ -131,8 +168,8 @@ void bands(benchmark::State& state) {
 BENCHMARK(bands)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Alternates between two sets of N sessions, the newest and the next newest, so every choice
-// is a change. Once the window has read every session's tolerance bands in the background, as
-// it does after its first charts.
+// is a change. Once the window has read every session's summary in the background, as it does
+// after its first charts.
 void choose(benchmark::State& state) {
     const auto count = std::size_t(state.range(0));
     ProgressWindow window(large_record(), Language::english);
@@ -148,8 +185,17 @@ void choose(benchmark::State& state) {
         older.push_back(qint64(record_sessions) -
                         qint64(i + (count < record_sessions ? count : 0)));
     }
+    // Every session has no other set of as many: the oldest alone comes between, untimed.
+    const bool all = count >= std::size_t(record_sessions);
     bool flip = false;
     for (auto _ : state) {
+        if (all) {
+            state.PauseTiming();
+            window.choose_sessions({1});
+            if (!wait_for(window, &ProgressWindow::errors_drawn))
+                state.SkipWithError("the charts were not drawn");
+            state.ResumeTiming();
+        }
         flip = !flip;
         window.choose_sessions(flip ? older : newest);
         if (!wait_for(window, &ProgressWindow::errors_drawn))

@@ -91,15 +91,6 @@ void fail(CsvResult& result, CsvResult::Failure failure, const QString& words) {
     result.error = words.isEmpty() ? QString::fromUtf8(sqlite3_errstr(SQLITE_ERROR)) : words;
 }
 
-// The connection's own SQLite handle: a million rows go through SQLite's interface directly,
-// without a QVariant and two text conversions for every value.
-sqlite3* sqlite_handle(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 // Where a saved CSV goes: a regular file through QSaveFile, anything else directly.
 class CsvTarget {
 public:

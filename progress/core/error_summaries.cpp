@@ -6,59 +6,131 @@
 #include "progress/core/record_file.h"
 
 #include <QSet>
-#include <QSqlQuery>
 
-#include <algorithm>
+#include <sqlite3.h>
+
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace halvoro::progress {
 
 namespace {
 
 // Grouped in the index's own order (session_id, label, pointer, judged_right, error_ms), so
-// SQLite counts as it goes without sorting; the few rows per error this leaves are merged below.
+// SQLite counts as it goes without sorting; the rows come in the order of their sessions.
 constexpr char error_counts_sql[] =
     "SELECT session_id, label, error_ms, COUNT(*), SUM(judged_right), SUM(reaction_ms)"
-    " FROM presses WHERE session_id IN (%1) AND id <= :last"
+    " FROM presses WHERE session_id IN (%1) AND id <= ?"
     " GROUP BY session_id, label, pointer, judged_right, error_ms";
 
-QString id_list(std::span<const qint64> ids) {
-    QString list;
+constexpr qint64 bin_decade = 10;
+constexpr qint64 half_decade = 5;
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+QByteArray id_list(std::span<const qint64> ids) {
+    QByteArray list;
     for (const qint64 id : ids) {
         if (!list.isEmpty())
-            list += u',';
-        list += QString::number(id);
+            list += ',';
+        list += QByteArray::number(id);
     }
     return list;
 }
 
-template <typename Narrow> bool fits(qint64 value) {
-    return value >= std::numeric_limits<Narrow>::min() &&
-           value <= std::numeric_limits<Narrow>::max();
-}
-
-// Sorts one label's counts by error and adds up those of the same error; false when a sum is
-// past 32 bits, though none of its parts is.
-bool settle(std::vector<ErrorCount>& counts) {
-    std::sort(counts.begin(), counts.end(),
-              [](const ErrorCount& a, const ErrorCount& b) { return a.error_ms < b.error_ms; });
-    std::size_t kept = 0;
-    for (const ErrorCount& count : counts) {
-        if (kept > 0 && counts[kept - 1].error_ms == count.error_ms) {
-            const qint64 sum = qint64(counts[kept - 1].presses) + count.presses;
-            if (!fits<quint32>(sum))
-                return false;
-            counts[kept - 1].presses = quint32(sum);
-        } else {
-            counts[kept++] = count;
-        }
+// Gives the session its fine bins, empty, from its spreads; false when a count could pass 32 bits.
+bool lay_out(SessionErrorSummary& summary) {
+    SessionSpreads spreads{};
+    for (const Label label : all_labels)
+        spreads[index_of(label)] = summary.labels[index_of(label)].spread;
+    const ErrorHistogram alone = histogram_layout(spreads);
+    if (alone.bin_count == 0)
+        return true;
+    summary.fine_ms = fine_bin_ms(alone.bin_ms);
+    for (LabelErrorSummary& label : summary.labels) {
+        if (label.spread.presses == 0)
+            continue;
+        if (label.spread.presses > std::numeric_limits<quint32>::max())
+            return false;
+        label.low_ms = floor_div(label.spread.min_error_ms, summary.fine_ms) * summary.fine_ms;
+        const qint64 bins =
+            floor_div(label.spread.max_error_ms, summary.fine_ms) - label.low_ms / summary.fine_ms;
+        label.counts.assign(std::size_t(bins + 1), 0);
     }
-    counts.resize(kept);
-    counts.shrink_to_fit();
     return true;
 }
 
+// Counts the rows of error_counts_sql into the summaries; SQLite's words when it fails. A session
+// with an error whose square passes 64 bits is dropped: SQL sums its squares in floating point.
+QString count_errors(sqlite3* handle, ErrorSummaries& summaries,
+                     std::span<const qint64> session_ids, qint64 last_press_id) {
+    const QByteArray sql = QByteArray(error_counts_sql).replace("%1", id_list(session_ids));
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &prepared, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        return QString::fromUtf8(sqlite3_errmsg(handle));
+    }
+    const std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(prepared);
+    sqlite3_bind_int64(prepared, 1, last_press_id);
+
+    // The rows come session by session and label by label: each is looked up once it changes.
+    qint64 session_id = 0;
+    SessionErrorSummary* session = nullptr;
+    QByteArray label_name;
+    std::optional<Label> label;
+    QSet<qint64> beyond; // sessions left to SQL
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(prepared, 0);
+        if (session == nullptr || id != session_id) {
+            const auto found = summaries.find(id);
+            session = found == summaries.end() ? nullptr : &*found;
+            session_id = id;
+        }
+        const std::string_view name(reinterpret_cast<const char*>(sqlite3_column_text(prepared, 1)),
+                                    std::size_t(sqlite3_column_bytes(prepared, 1)));
+        if (std::string_view(label_name.constData(), std::size_t(label_name.size())) != name) {
+            label_name = QByteArray(name.data(), qsizetype(name.size()));
+            label = label_from_name(QString::fromUtf8(label_name));
+        }
+        if (session == nullptr || !label)
+            continue; // neither short nor long: no bin counts it
+        LabelErrorSummary& summary = session->labels[index_of(*label)];
+        const qint64 error = sqlite3_column_int64(prepared, 2);
+        const qint64 presses = sqlite3_column_int64(prepared, 3);
+        const qint64 bin = floor_div(error - summary.low_ms, session->fine_ms);
+        // Within the spread read in the same transaction; a guard all the same.
+        if (bin < 0 || bin >= qint64(summary.counts.size()))
+            continue;
+        qint64 square = 0;
+        qint64 squares = 0;
+        if (__builtin_mul_overflow(error, error, &square) ||
+            __builtin_mul_overflow(square, presses, &squares)) {
+            beyond.insert(id); // SQL's sum of squares turns to floating point here
+            continue;
+        }
+        summary.counts[std::size_t(bin)] += quint32(presses);
+        summary.tally += Tally{presses, sqlite3_column_int64(prepared, 4), error * presses, squares,
+                               sqlite3_column_int64(prepared, 5)};
+    }
+    for (const qint64 id : beyond)
+        summaries.remove(id);
+    return step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
+}
+
 } // namespace
+
+qint64 fine_bin_ms(qint64 bin_ms) {
+    qint64 decade = 1;
+    while (decade * bin_decade <= bin_ms)
+        decade *= bin_decade;
+    return bin_ms == half_decade * decade ? bin_ms : decade;
+}
 
 Fetched<ErrorSummaries> fetch_error_summaries(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
@@ -66,6 +138,11 @@ Fetched<ErrorSummaries> fetch_error_summaries(const QSqlDatabase& db,
     Fetched<ErrorSummaries> fetched;
     if (session_ids.empty())
         return fetched;
+    sqlite3* handle = sqlite_handle(db);
+    if (handle == nullptr) {
+        fetched.error = QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE));
+        return fetched;
+    }
     const ReadTransaction transaction(db);
     if (!transaction.failure.isEmpty()) {
         fetched.error = transaction.failure;
@@ -78,47 +155,13 @@ Fetched<ErrorSummaries> fetch_error_summaries(const QSqlDatabase& db,
     }
     ErrorSummaries& summaries = fetched.value;
     for (auto spread = spreads.value.cbegin(); spread != spreads.value.cend(); ++spread) {
-        SessionErrorSummary& summary = summaries[spread.key()];
+        SessionErrorSummary summary;
         for (const Label label : all_labels)
-            summary[index_of(label)].spread = spread.value()[index_of(label)];
+            summary.labels[index_of(label)].spread = spread.value()[index_of(label)];
+        if (lay_out(summary))
+            summaries.insert(spread.key(), std::move(summary));
     }
-
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(error_counts_sql).arg(id_list(session_ids)));
-    query.bindValue(QStringLiteral(":last"), last_press_id);
-    if (!query.exec()) {
-        fetched.error = error_words(query.lastError());
-        return fetched;
-    }
-    QSet<qint64> too_wide;
-    while (query.next()) {
-        const qint64 id = query.value(0).toLongLong();
-        const auto label = label_from_name(query.value(1).toString());
-        const auto found = summaries.find(id);
-        if (!label || found == summaries.end())
-            continue; // neither short nor long: no bin counts it
-        const qint64 error = query.value(2).toLongLong();
-        const qint64 presses = query.value(3).toLongLong();
-        if (!fits<qint32>(error) || !fits<quint32>(presses)) {
-            too_wide.insert(id);
-            continue;
-        }
-        LabelErrorSummary& summary = (*found)[index_of(*label)];
-        summary.counts.push_back({qint32(error), quint32(presses)});
-        summary.tally += Tally{presses, query.value(4).toLongLong(), error * presses,
-                               error * error * presses, query.value(5).toLongLong()};
-    }
-    if (query.lastError().isValid()) {
-        fetched.error = error_words(query.lastError());
-        return fetched;
-    }
-    for (auto summary = summaries.begin(); summary != summaries.end();) {
-        bool kept = !too_wide.contains(summary.key());
-        for (LabelErrorSummary& label : *summary)
-            kept = kept && settle(label.counts);
-        summary = kept ? std::next(summary) : summaries.erase(summary);
-    }
+    fetched.error = count_errors(handle, summaries, session_ids, last_press_id);
     return fetched;
 }
 
@@ -126,28 +169,23 @@ ErrorHistogram merge_error_summaries(std::span<const SessionErrorSummary* const>
     SessionSpreads chosen{};
     for (const SessionErrorSummary* session : sessions) {
         for (const Label label : all_labels)
-            chosen[index_of(label)].add((*session)[index_of(label)].spread);
+            chosen[index_of(label)].add(session->labels[index_of(label)].spread);
     }
     ErrorHistogram histogram = histogram_layout(chosen);
     if (histogram.bin_count == 0)
         return histogram;
     for (const SessionErrorSummary* session : sessions) {
         for (const Label label : all_labels) {
-            const LabelErrorSummary& summary = (*session)[index_of(label)];
+            const LabelErrorSummary& summary = session->labels[index_of(label)];
             std::vector<qint64>& bins = histogram.labels[index_of(label)].counts;
-            // The counts ascend, so each bin's upper edge is passed once: no division per error.
-            std::size_t bin = 0;
-            qint64 upper_ms = histogram.low_ms + histogram.bin_ms;
-            for (const ErrorCount& count : summary.counts) {
-                if (count.error_ms < histogram.low_ms)
-                    continue; // within the spreads by construction, as in SQL
-                while (count.error_ms >= upper_ms && bin < bins.size()) {
-                    ++bin;
-                    upper_ms += histogram.bin_ms;
-                }
-                if (bin == bins.size())
-                    break;
-                bins[bin] += count.presses;
+            // The histogram's low edge is a multiple of its width, hence of fine_ms, and at most
+            // the session's least error: never above the fine bins' low edge.
+            qint64 fine_edge_ms = summary.low_ms;
+            for (const quint32 count : summary.counts) {
+                const qint64 bin = (fine_edge_ms - histogram.low_ms) / histogram.bin_ms;
+                fine_edge_ms += session->fine_ms;
+                if (count != 0 && bin >= 0 && bin < histogram.bin_count)
+                    bins[std::size_t(bin)] += count;
             }
             histogram.tallies[index_of(label)] += summary.tally;
         }
@@ -159,8 +197,8 @@ std::size_t summary_bytes(const ErrorSummaries& summaries) {
     std::size_t bytes =
         std::size_t(summaries.capacity()) * (sizeof(qint64) + sizeof(SessionErrorSummary));
     for (const SessionErrorSummary& summary : summaries) {
-        for (const LabelErrorSummary& label : summary)
-            bytes += label.counts.capacity() * sizeof(ErrorCount);
+        for (const LabelErrorSummary& label : summary.labels)
+            bytes += label.counts.capacity() * sizeof(quint32);
     }
     return bytes;
 }

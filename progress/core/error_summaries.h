@@ -13,28 +13,35 @@
 
 namespace halvoro::progress {
 
-// How many presses of one session and label made one whole-millisecond error. Half the size of
-// two qint64: a session's errors are read once and kept for every session of a large record.
-struct ErrorCount {
-    qint32 error_ms = 0;
-    quint32 presses = 0;
-    friend bool operator==(const ErrorCount&, const ErrorCount&) = default;
-};
-
 // One session's presses of one label, as the hold-error histogram needs them: their spread,
-// their sums, and how many made each error.
+// their sums, and how many fell in each of the session's fine bins.
 struct LabelErrorSummary {
     LabelSpread spread;
     Tally tally;
-    std::vector<ErrorCount> counts; // by error, ascending, each error once
+    qint64 low_ms = 0; // the first fine bin's lower edge, a multiple of the session's fine_ms
+    // Fine bin i holds errors in [low_ms + i * fine_ms, low_ms + (i + 1) * fine_ms).
+    std::vector<quint32> counts;
 };
-using SessionErrorSummary = std::array<LabelErrorSummary, label_count>;
+
+// One session's hold errors, small enough to keep for every session of a large record and to
+// merge for any choice of them in memory. A choice that includes this session spreads at least
+// as far, so its bins are never narrower than this session's own (histogram_bin_ms), and every
+// width from that one up is a multiple of fine_ms: each fine bin falls whole into one bin.
+struct SessionErrorSummary {
+    qint64 fine_ms = 0; // 0 when the session has no short or long press
+    std::array<LabelErrorSummary, label_count> labels{};
+};
 using ErrorSummaries = QHash<qint64, SessionErrorSummary>;
 
+// The widest width of which every 1-2-5 width from `bin_ms` up is a multiple: 1, 2 -> 1;
+// 5 -> 5; 10, 20 -> 10; 50 -> 50...
+qint64 fine_bin_ms(qint64 bin_ms);
+
 // The summaries of these sessions, among their presses up to `last_press_id`, in one read
-// transaction: the counts in one grouped pass over the presses' index, the spreads (with the
-// tolerances the index does not hold) from the presses themselves. Every session asked for has
-// an entry, but for one with an error or a count beyond 32 bits, which is left to SQL.
+// transaction: their spreads (with the tolerances the presses' index does not hold) from the
+// presses themselves, then the counts in one grouped pass over the presses' index. Every
+// session asked for has an entry, but for one that a summary cannot hold exactly (a count past
+// 32 bits, a squared error past 64), which is left to SQL.
 Fetched<ErrorSummaries> fetch_error_summaries(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
                                               qint64 last_press_id = every_press);

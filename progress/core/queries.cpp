@@ -51,12 +51,6 @@ QString id_list(std::span<const qint64> ids) {
     return list;
 }
 
-// Rounds towards minus infinity, as the bins need for negative errors.
-qint64 floor_div(qint64 value, qint64 divisor) {
-    const qint64 quotient = value / divisor;
-    return quotient * divisor > value ? quotient - 1 : quotient;
-}
-
 Tally tally_from(const QSqlQuery& query, int first_column) {
     Tally tally;
     tally.presses = query.value(first_column).toLongLong();
@@ -156,6 +150,11 @@ Fetched<SessionList> fetch_sessions(const QSqlDatabase& db) {
                            std::numeric_limits<qint64>::max(), fetched.value.last_press_id);
     }
     return fetched;
+}
+
+qint64 floor_div(qint64 value, qint64 divisor) {
+    const qint64 quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
 }
 
 qint64 histogram_bin_ms(qint64 low_ms, qint64 high_ms) {

@@ -110,6 +110,9 @@ struct ErrorHistogram {
 // At most this many bins across the errors and the widest tolerance band.
 inline constexpr int max_histogram_bins = 60;
 
+// Rounds towards minus infinity, as bins need for negative errors.
+qint64 floor_div(qint64 value, qint64 divisor);
+
 // The narrowest width in 1-2-5 steps (1, 2, 5, 10, 20, 50 ms, ...) with which the errors from
 // low_ms to high_ms (both included) fall into at most max_histogram_bins bins.
 qint64 histogram_bin_ms(qint64 low_ms, qint64 high_ms);

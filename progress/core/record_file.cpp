@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -118,6 +119,13 @@ QString default_record_path() {
 QString error_words(const QSqlError& error) {
     const QString words = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return words.isEmpty() ? QString::fromUtf8(sqlite3_errstr(SQLITE_ERROR)) : words;
+}
+
+sqlite3* sqlite_handle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 RecordConnection::RecordConnection(const QString& path)

@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QString>
 
+struct sqlite3;
+
 namespace halvoro::progress {
 
 // The record's layout this program reads (PRAGMA user_version).
@@ -58,5 +60,9 @@ private:
 
 // The most telling words of a failed query or connection.
 QString error_words(const QSqlError& error);
+
+// The connection's own SQLite handle, or null for another driver: a million rows go through
+// SQLite's interface directly, without a QVariant and two text conversions for every value.
+sqlite3* sqlite_handle(const QSqlDatabase& db);
 
 } // namespace halvoro::progress

@@ -108,7 +108,7 @@ struct ReaderThread {
         for (auto summary = read.value.cbegin(); summary != read.value.cend(); ++summary) {
             SessionSpreads& session = spreads[summary.key()];
             for (const Label label : all_labels)
-                session[index_of(label)] = summary.value()[index_of(label)].spread;
+                session[index_of(label)] = summary.value().labels[index_of(label)].spread;
         }
         summaries.insert(read.value);
         return true;

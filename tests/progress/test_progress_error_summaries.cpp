@@ -6,6 +6,7 @@
 #include "progress/core/record_file.h"
 #include "progress/core/record_reader.h"
 
+#include "error_records.h"
 #include "record_fixture.h"
 #include "record_generator.h"
 #include "small_record.h"
@@ -25,79 +26,13 @@ Q_DECLARE_METATYPE(std::vector<qint64>)
 
 namespace {
 
-enum Fixture { small_fixture, widths_fixture, generated_fixture, fixture_count };
-
-// Sessions of the widths record, each spreading (errors and tolerance band) so that alone it
-// needs the bin width named; then one of long presses alone, and one with no presses.
-struct WidthSession {
-    qint64 bin_ms;
-    int low_error_ms, high_error_ms, tolerance_ms;
-};
-// The bands reach from -tolerance to +tolerance, within the errors here.
-constexpr std::array<WidthSession, 6> width_sessions{{
-    {1, -20, 25, 15},          // 46 bins of 1 ms
-    {2, -70, 40, 30},          // 111 of 1 ms would be too many; 56 of 2
-    {5, -150, 100, 60},        // 126 of 2; 51 of 5
-    {10, -400, 180, 150},      // 117 of 5; 59 of 10
-    {50, -2100, 800, 100},     // 146 of 20; 59 of 50
-    {1000, -4000, 30000, 200}, // 69 of 500; 35 of 1000
-}};
-constexpr int width_presses_per_session = 120;
-constexpr int long_only_presses = 40;
-constexpr qint64 long_only_session = qint64(width_sessions.size()) + 1;
-constexpr qint64 pressless_session = long_only_session + 1;
-constexpr std::uint32_t widths_seed = 7;
+enum Fixture { small_fixture, widths_fixture, generated_fixture, wide_fixture, fixture_count };
 
 constexpr int generated_sessions = 60;
 constexpr qint64 generated_presses = 12000;
 constexpr std::uint32_t generated_seed = 42;
 constexpr std::uint32_t subset_seed = 1234;
 constexpr int threshold_ms = 850;
-
-// Presses scattered over each session's range, both labels and every pointer, judged either way.
-void write_widths_record(const QString& path) {
-    std::mt19937 random(widths_seed);
-    FixtureRecord record(path);
-    record.begin();
-    record.add_player(QStringLiteral("P"), QStringLiteral("2026-01-01T00:00:00.000Z"));
-    const auto add_session = [&record](int day) {
-        SessionRow row;
-        row.started_utc = QStringLiteral("2026-01-%1T09:00:00.000Z").arg(day, 2, 10, QChar(u'0'));
-        return record.add_session(row);
-    };
-    const auto add_press = [&](qint64 session, bool is_long, int error_ms, int tolerance_ms) {
-        PressRow press;
-        press.session_id = session;
-        press.pressed_utc = QStringLiteral("2026-01-01T09:00:01.000Z");
-        press.label = is_long ? QStringLiteral("long") : QStringLiteral("short");
-        press.threshold_ms = threshold_ms;
-        press.tolerance_ms = tolerance_ms;
-        press.hold_ms = threshold_ms + error_ms;
-        press.judged_right = random() % 2 == 0;
-        press.pointer = std::array{QStringLiteral("mouse"), QStringLiteral("touch"),
-                                   QStringLiteral("pen")}[random() % 3];
-        press.reaction_ms = int(random() % 2000);
-        record.add_press(press);
-    };
-    int day = 1;
-    for (const WidthSession& session : width_sessions) {
-        const qint64 id = add_session(day++);
-        // The ends first, so the spread is exactly the one named, and the widest band too.
-        add_press(id, false, session.low_error_ms, session.tolerance_ms);
-        add_press(id, true, session.high_error_ms, session.tolerance_ms);
-        std::uniform_int_distribution<int> error(session.low_error_ms, session.high_error_ms);
-        std::uniform_int_distribution<int> tolerance(session.tolerance_ms / 2,
-                                                     session.tolerance_ms);
-        for (int p = 2; p < width_presses_per_session; ++p)
-            add_press(id, random() % 2 == 0, error(random), tolerance(random));
-    }
-    const qint64 long_only = add_session(day++);
-    std::uniform_int_distribution<int> error(-250, 250);
-    for (int p = 0; p < long_only_presses; ++p)
-        add_press(long_only, true, error(random), 200);
-    add_session(day);
-    record.commit();
-}
 
 std::vector<qint64> ids_from(qint64 first, qint64 last) {
     std::vector<qint64> ids;
@@ -149,7 +84,9 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
-        paths = {path_of("small.sqlite"), path_of("widths.sqlite"), path_of("generated.sqlite")};
+        paths = {path_of("small.sqlite"), path_of("widths.sqlite"), path_of("generated.sqlite"),
+                 path_of("wide.sqlite")};
+        write_wide_record(paths[wide_fixture]);
         write_small_record(paths[small_fixture]);
         write_widths_record(paths[widths_fixture]);
         generate_record(paths[generated_fixture], generated_sessions, generated_presses,
@@ -164,7 +101,8 @@ private slots:
                 ids.push_back(session.id);
             auto read = fetch_error_summaries(records[fixture]->database(), ids);
             QVERIFY2(read.ok(), qPrintable(read.error));
-            QCOMPARE(read.value.size(), qsizetype(ids.size()));
+            // All but the session whose error squares past 64 bits.
+            QCOMPARE(read.value.size(), qsizetype(ids.size() - (fixture == wide_fixture ? 1 : 0)));
             summaries[fixture] = std::move(read.value);
         }
     }
@@ -192,6 +130,9 @@ private slots:
         }
         QTest::newRow("widths: 1 and 2 ms together need 2")
             << int(widths_fixture) << std::vector<qint64>{1, 2} << qint64(2);
+        // Fine bins of 2 ms would straddle the edges of bins of 5.
+        QTest::newRow("widths: 2 and 5 ms together need 5")
+            << int(widths_fixture) << std::vector<qint64>{2, 3} << qint64(5);
         QTest::newRow("widths: long presses alone")
             << int(widths_fixture) << std::vector<qint64>{long_only_session} << qint64(10);
         QTest::newRow("widths: long presses alone and none")
@@ -205,6 +146,8 @@ private slots:
             << int(generated_fixture) << std::vector<qint64>{17} << qint64(0);
         QTest::newRow("generated: all")
             << int(generated_fixture) << ids_from(1, generated_sessions) << qint64(0);
+        QTest::newRow("wide: an error past 32 bits beside none")
+            << int(wide_fixture) << std::vector<qint64>{1} << qint64(0);
         std::mt19937 random(subset_seed);
         for (const std::size_t size : {2, 5, 13, 40}) {
             std::vector<qint64> chosen = ids_from(1, generated_sessions);
@@ -234,43 +177,73 @@ private slots:
                                                      .arg(describe(merged), describe(sql.value))));
     }
 
+    void fine_bins_nest_in_every_wider_bin_data() {
+        QTest::addColumn<qint64>("bin_ms");
+        QTest::addColumn<qint64>("fine_ms");
+        QTest::newRow("1") << qint64(1) << qint64(1);
+        QTest::newRow("2: 5 is no multiple of 2") << qint64(2) << qint64(1);
+        QTest::newRow("5") << qint64(5) << qint64(5);
+        QTest::newRow("10") << qint64(10) << qint64(10);
+        QTest::newRow("20: nor 50 of 20") << qint64(20) << qint64(10);
+        QTest::newRow("50") << qint64(50) << qint64(50);
+        QTest::newRow("2000") << qint64(2000) << qint64(1000);
+        QTest::newRow("5000000") << qint64(5000000) << qint64(5000000);
+    }
+    void fine_bins_nest_in_every_wider_bin() {
+        QFETCH(qint64, bin_ms);
+        QFETCH(qint64, fine_ms);
+        QCOMPARE(fine_bin_ms(bin_ms), fine_ms);
+        // Every width histogram_bin_ms chooses from this one up, over ranges ever wider.
+        for (qint64 range_ms = 0; range_ms < bin_ms * 1000; range_ms = range_ms * 2 + 1) {
+            const qint64 wider = histogram_bin_ms(-range_ms, range_ms);
+            if (wider >= bin_ms)
+                QCOMPARE(wider % fine_ms, qint64(0));
+        }
+    }
+
     // The small record by hand: session 1's short presses made -255 (right, 400 ms to react) and
-    // +50 (wrong, 600 ms); its long ones +150 (mouse) and -50 (touch).
-    void a_summary_counts_each_error_once() {
-        const SessionErrorSummary& first = summaries[small_fixture][1];
-        const LabelErrorSummary& short_presses = first[index_of(Label::short_press)];
-        QCOMPARE(short_presses.counts, (std::vector<ErrorCount>{{-255, 1}, {50, 1}}));
+    // +50 (wrong, 600 ms), its long ones +150 and -50; its band of 200 ms asks for bins of 10.
+    void a_summary_counts_in_fine_bins() {
+        const SessionErrorSummary first = summaries[small_fixture].value(1);
+        QCOMPARE(first.fine_ms, qint64(10));
+        const LabelErrorSummary& short_presses = first.labels[index_of(Label::short_press)];
+        QCOMPARE(short_presses.low_ms, qint64(-260));
+        std::vector<quint32> expected(32, 0); // from -260 to 59
+        expected.front() = 1;
+        expected.back() = 1;
+        QCOMPARE(short_presses.counts, expected);
         QCOMPARE(short_presses.tally, (Tally{2, 1, -205, 255 * 255 + 50 * 50, 1000}));
         QCOMPARE(short_presses.spread.min_tolerance_ms, qint64(200));
-        const LabelErrorSummary& long_presses = first[index_of(Label::long_press)];
-        QCOMPARE(long_presses.counts, (std::vector<ErrorCount>{{-50, 1}, {150, 1}}));
-        QCOMPARE(long_presses.spread.presses, qint64(2));
-        const SessionErrorSummary& fourth = summaries[small_fixture][4];
-        QCOMPARE(fourth[index_of(Label::short_press)].counts, (std::vector<ErrorCount>{{0, 1}}));
-        QVERIFY(fourth[index_of(Label::long_press)].counts.empty());
-        QVERIFY(summaries[small_fixture][3][index_of(Label::short_press)].counts.empty());
-        QVERIFY(summary_bytes(summaries[small_fixture]) >= 5 * sizeof(ErrorCount));
+        const LabelErrorSummary& long_presses = first.labels[index_of(Label::long_press)];
+        QCOMPARE(long_presses.low_ms, qint64(-50));
+        QCOMPARE(long_presses.counts.size(), std::size_t(21));
+        QCOMPARE(long_presses.counts[0] + long_presses.counts[20], quint32(2));
+        // One press at the threshold, a band of 300: bins of 20, fine bins of 10.
+        const SessionErrorSummary fourth = summaries[small_fixture].value(4);
+        QCOMPARE(fourth.fine_ms, qint64(10));
+        QCOMPARE(fourth.labels[index_of(Label::short_press)].counts, std::vector<quint32>{1});
+        QVERIFY(fourth.labels[index_of(Label::long_press)].counts.empty());
+        const SessionErrorSummary third = summaries[small_fixture].value(3);
+        QCOMPARE(third.fine_ms, qint64(0));
+        QVERIFY(third.labels[index_of(Label::short_press)].counts.empty());
+        QVERIFY(summary_bytes(summaries[small_fixture]) >= (32 + 21 + 1) * sizeof(quint32));
     }
 
     // Presses of one error made with several pointers, judged either way, come back from SQL as
-    // several rows: they are one count.
-    void rows_of_one_error_are_one_count() {
+    // several rows; each press is counted once, in the bin of its error.
+    void every_press_is_counted_once() {
         const ErrorSummaries& widths = summaries[widths_fixture];
         for (auto session = widths.cbegin(); session != widths.cend(); ++session) {
-            for (const LabelErrorSummary& label : session.value()) {
+            for (const LabelErrorSummary& label : session.value().labels) {
                 qint64 presses = 0;
-                for (std::size_t i = 0; i < label.counts.size(); ++i) {
-                    QVERIFY(i == 0 || label.counts[i - 1].error_ms < label.counts[i].error_ms);
-                    presses += label.counts[i].presses;
-                }
+                for (const quint32 count : label.counts)
+                    presses += count;
                 QCOMPARE(presses, label.spread.presses);
                 QCOMPARE(label.tally.presses, label.spread.presses);
+                if (!label.counts.empty())
+                    QCOMPARE(label.low_ms % session.value().fine_ms, qint64(0));
             }
         }
-        // 120 presses over 46 errors: some share one.
-        const SessionErrorSummary first = widths.value(1);
-        const LabelErrorSummary& narrow = first[index_of(Label::short_press)];
-        QVERIFY(qint64(narrow.counts.size()) < narrow.spread.presses);
     }
 
     void presses_after_the_list_are_left_out() {
@@ -282,34 +255,30 @@ private slots:
                                                      &*read.value.constFind(2)};
         const auto sql = fetch_error_histogram(db, chosen, 4);
         QCOMPARE(merge_error_summaries(kept), sql.value);
-        QCOMPARE(read.value[2][index_of(Label::short_press)].spread.presses, qint64(0));
+        QCOMPARE(read.value.value(2).labels[index_of(Label::short_press)].spread.presses,
+                 qint64(0));
     }
 
-    // An error past 32 bits cannot be kept in a summary: that session is left to SQL.
-    void an_error_past_32_bits_is_left_to_sql() {
-        const QString path = path_of("wide.sqlite");
-        {
-            FixtureRecord record(path);
-            record.add_player(QStringLiteral("P"), QStringLiteral("2026-01-01T00:00:00.000Z"));
-            for (int s = 0; s < 2; ++s) {
-                SessionRow session;
-                session.started_utc = QStringLiteral("2026-01-01T09:00:00.000Z");
-                PressRow press;
-                press.session_id = record.add_session(session);
-                press.pressed_utc = QStringLiteral("2026-01-01T09:00:01.000Z");
-                press.hold_ms = 900;
-                record.add_press(press);
-            }
-            QVERIFY(
-                run_sql(record.database(),
-                        QStringLiteral("UPDATE presses SET error_ms = 5000000000 WHERE id = 2")));
-        }
-        const RecordConnection record(path);
+    void an_error_too_large_to_square_is_left_to_sql() {
+        QVERIFY(summaries[wide_fixture].contains(1));
+        QVERIFY(!summaries[wide_fixture].contains(2));
+        RecordReader reader(paths[wide_fixture]);
+        QSignalSpy bands(&reader, &RecordReader::bands_read);
+        reader.read_sessions();
+        QVERIFY(bands.wait());
+        Fetched<ErrorHistogram> histogram;
+        connect(&reader, &RecordReader::histogram_read, this,
+                [&histogram](const std::vector<qint64>&, const Fetched<ErrorHistogram>& read) {
+                    histogram = read;
+                });
+        QSignalSpy read(&reader, &RecordReader::histogram_read);
         const std::vector<qint64> both{1, 2};
-        const auto read = fetch_error_summaries(record.database(), both);
-        QVERIFY2(read.ok(), qPrintable(read.error));
-        QVERIFY(read.value.contains(1));
-        QVERIFY(!read.value.contains(2));
+        reader.read_histogram(both);
+        QVERIFY(read.wait());
+        QVERIFY2(histogram.ok(), qPrintable(histogram.error));
+        QCOMPARE(histogram.value.labels[index_of(Label::short_press)].max_error_ms, wide_error_ms);
+        QCOMPARE(histogram.value,
+                 fetch_error_histogram(records[wide_fixture]->database(), both).value);
     }
 
     // The reader bins a choice from the summaries once they are read, and Reload reads them anew
