@@ -169,16 +169,25 @@ void ProgressWindow::reload() {
 }
 
 void ProgressWindow::choose_sessions(const std::vector<qint64>& session_ids) {
-    QItemSelection selection;
+    std::vector<qint64> wanted = session_ids;
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<int> rows; // in the list's order, as shown
     const std::vector<SessionSummary>& sessions = model->sessions();
     for (std::size_t row = 0; row < sessions.size(); ++row) {
-        if (std::find(session_ids.begin(), session_ids.end(), sessions[row].id) ==
-            session_ids.end())
-            continue;
-        const QModelIndex first = sorted->mapFromSource(model->index(int(row), 0));
-        const QModelIndex last =
-            sorted->mapFromSource(model->index(int(row), SessionTableModel::column_count - 1));
-        selection.select(first, last);
+        if (std::binary_search(wanted.begin(), wanted.end(), sessions[row].id))
+            rows.push_back(sorted->mapFromSource(model->index(int(row), 0)).row());
+    }
+    std::sort(rows.begin(), rows.end());
+    // One range for each run of neighbouring rows: Qt's selection finds whether a row is chosen
+    // by looking through every range, so 2,000 ranges of one row would take four million looks.
+    QItemSelection selection;
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        selection.select(sorted->index(rows[first], 0),
+                         sorted->index(rows[last], SessionTableModel::column_count - 1));
+        first = last + 1;
     }
     table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
