@@ -39,6 +39,14 @@ std::shared_ptr<ScriptedRandom> levels_of(std::initializer_list<std::vector<Spot
     return random;
 }
 
+ScriptedGame::ScriptedGame(std::initializer_list<std::vector<Spot>> levels, std::size_t preset)
+    : ScriptedGame(levels_of(levels), preset) {}
+
+ScriptedGame::ScriptedGame(std::shared_ptr<ScriptedRandom> script, std::size_t preset)
+    : GameFixture(saved_english, {QStringLiteral("halvoro")}, std::move(script)) {
+    play_preset(*game, preset);
+}
+
 void add_threshold_rows() {
     QTest::addColumn<Action>("action");
     QTest::addColumn<int>("hold_ms");

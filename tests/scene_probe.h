@@ -20,10 +20,18 @@ namespace halvoro::probe {
 inline constexpr std::size_t normal_preset = 1;
 inline constexpr std::size_t hard_preset = 2;
 
+// The pause between a completed level and the next, and a ring's life: ten resizes and the
+// deletion, one step apart.
+inline constexpr int next_level_pause_ms = 800;
+inline constexpr int ring_step_ms = 18;
+inline constexpr int ring_life_ms = 180;
+
 inline const QColor web_green(0, 128, 0);
 inline const QColor web_red(255, 0, 0);
 inline const QColor hover_dot(0x3b, 0x82, 0xf6);
 inline const QColor drag_dot(0x10, 0xb9, 0x81);
+inline const QColor press_ring(0xef, 0x44, 0x44);
+inline const QColor right_ring(0x16, 0xa3, 0x4a);
 
 struct Spot {
     int x;
@@ -37,6 +45,22 @@ std::shared_ptr<ScriptedRandom> levels_of(std::initializer_list<std::vector<Spot
 // Five circles of level 1 of "normal", far apart.
 inline const std::vector<Spot> five_apart{
     {150, 150}, {400, 150}, {650, 150}, {150, 450}, {650, 450}};
+
+// A game playing level 1 of a preset from the first screen on, its circles drawn from a script:
+// by default the five of "normal" far apart.
+class ScriptedGame : public GameFixture {
+public:
+    explicit ScriptedGame(std::initializer_list<std::vector<Spot>> levels = {five_apart},
+                          std::size_t preset = normal_preset);
+    ScriptedGame(std::shared_ptr<ScriptedRandom> script, std::size_t preset);
+};
+
+// Six circles of level 2 of "normal", the first in the middle of the canvas.
+inline const std::vector<Spot> six_apart{{400, 300}, {150, 150}, {650, 150},
+                                         {150, 450}, {650, 450}, {400, 500}};
+
+// A place on the canvas that no circle of the scripted levels covers.
+inline constexpr QPoint empty_spot{400, 40};
 
 // Canvas coordinates equal to within rounding.
 bool near(double a, double b);

@@ -6,6 +6,7 @@
 #include "rules/progress.h"
 
 #include "game_fixture.h"
+#include "png_kit.h"
 
 #include <QBuffer>
 #include <QGraphicsPixmapItem>
@@ -26,27 +27,8 @@ constexpr QSize canvas_size(800, 600);
 constexpr QRgb one_colour = qRgb(0x2a, 0x7f, 0xb3);
 constexpr qint64 corner_memory_bound_bytes = 64 * 1024 * 1024;
 
-QByteArray big_endian(quint32 value) {
-    QByteArray bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.append(static_cast<char>((value >> shift) & 0xffu));
-    return bytes;
-}
-
-quint32 png_crc(QByteArrayView bytes) {
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<quint8>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray png_chunk(const char* type, const QByteArray& data) {
-    const QByteArray typed = QByteArray(type) + data;
-    return big_endian(static_cast<quint32>(data.size())) + typed + big_endian(png_crc(typed));
-}
+using kit::big_endian;
+using kit::png_chunk;
 
 enum class Colour : quint8 { rgb = 2, palette = 3 };
 
@@ -58,7 +40,7 @@ QByteArray png_file(quint32 width, quint32 height, quint8 bit_depth, Colour colo
     header.append(static_cast<char>(colour));
     header.append(QByteArray::fromHex("0000"));
     header.append(static_cast<char>(interlaced ? 1 : 0));
-    QByteArray file = QByteArray::fromHex("89504e470d0a1a0a") + png_chunk("IHDR", header);
+    QByteArray file = kit::png_signature() + png_chunk("IHDR", header);
     if (!palette.isEmpty())
         file += png_chunk("PLTE", palette);
     // qCompress puts the length in front of a zlib stream, which is what IDAT holds.

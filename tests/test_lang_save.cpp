@@ -7,7 +7,7 @@
 // Root passes every permission check, so as root each write runs with the file-system identity
 // of another user (setfsuid: this thread only, and the capabilities that skip the checks drop
 // with it), and the folders and files are laid out for that user.
-#include "rules/lang_file.h"
+#include "lang_file_kit.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,15 +20,12 @@
 #include <unistd.h>
 
 using namespace halvoro;
+using namespace halvoro::kit;
 
 namespace {
 
 constexpr uid_t other_user = 65534; // "nobody" on Debian
 constexpr gid_t other_group = 65534;
-
-bool running_as_root() {
-    return geteuid() == 0;
-}
 
 // While it lives, file-system permission checks on this thread bind as they would for an
 // ordinary user: as root, those of another user.
@@ -57,17 +54,6 @@ private:
     bool switched = false;
 };
 
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool write_file(const QString& path, QByteArrayView bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(bytes.data(), bytes.size()) == bytes.size();
-}
-
 ino_t inode_of(const char* path) {
     struct stat info {};
     return ::stat(path, &info) == 0 ? info.st_ino : 0;
@@ -84,25 +70,19 @@ bool set_mode(const QString& path, mode_t as_owner, mode_t as_root) {
            0;
 }
 
-const QByteArray longer_en_content = "{\n    \"lang\": \"en\",\n    \"note\": \"by hand\"\n}\n";
-
 } // namespace
 
 class TestLangSave : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> work_dir;
-    QString previous_dir;
+    std::unique_ptr<WorkingDir> work_dir;
 
 private slots:
     void init() {
-        previous_dir = QDir::currentPath();
-        work_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(work_dir->isValid());
-        QVERIFY(QDir::setCurrent(work_dir->path()));
+        work_dir = std::make_unique<WorkingDir>();
+        QVERIFY(work_dir->entered);
     }
     void cleanup() {
-        QDir::setCurrent(previous_dir);
         QFile::setPermissions(work_dir->path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         work_dir.reset();
@@ -131,7 +111,7 @@ private slots:
             saved = save_lang(code);
         }
         QVERIFY(saved);
-        QCOMPARE(read_all(LANG_FILE), lang_file_content(code));
+        QCOMPARE(read_setting(LANG_FILE), lang_file_content(code));
         QCOMPARE(inode_of(LANG_FILE), inode); // the same file, rewritten
         QCOMPARE(entries(), QStringList{"lang.json"});
         QCOMPARE(saved_language_code(load_lang()).value_or(QString()), code);
@@ -162,7 +142,7 @@ private slots:
             saved = save_lang("zh");
         }
         QVERIFY(saved);
-        QCOMPARE(read_all(LANG_FILE), lang_file_content(u"zh"));
+        QCOMPARE(read_setting(LANG_FILE), lang_file_content(u"zh"));
         QVERIFY(inode_of(LANG_FILE) != inode);
         QCOMPARE(entries(), QStringList{"lang.json"});
     }
@@ -189,7 +169,7 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(entries(), file_exists ? QStringList{"lang.json"} : QStringList{});
         if (file_exists)
-            QCOMPARE(read_all(LANG_FILE), longer_en_content);
+            QCOMPARE(read_setting(LANG_FILE), longer_en_content);
     }
 
     void a_final_replace_that_fails_after_a_good_write_is_a_failure() {
@@ -208,7 +188,7 @@ private slots:
             saved = save_lang("zh");
         }
         QVERIFY(!saved);
-        QCOMPARE(read_all(LANG_FILE), longer_en_content);
+        QCOMPARE(read_setting(LANG_FILE), longer_en_content);
         QCOMPARE(entries(), QStringList{"lang.json"}); // the temporary file is gone
     }
 };

@@ -106,9 +106,7 @@ private slots:
         QFETCH(Action, action);
         QFETCH(int, hold_ms);
         QFETCH(bool, right);
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
-                            levels_of({five_apart}));
-        play_preset(*fixture.game, normal_preset);
+        ScriptedGame fixture;
         QCOMPARE(fixture.game->min_longpress_time(), 0.85);
         const Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& circle = first_of_kind(*fixture.game, action);
@@ -145,9 +143,7 @@ private slots:
     }
 
     void a_hovering_pen_draws_the_hover_trail_and_times_nothing() {
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
-                            levels_of({five_apart}));
-        play_preset(*fixture.game, normal_preset);
+        ScriptedGame fixture;
         const Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& circle = fixture.game->current_circles().front();
         QSignalSpy pressed(&canvas, &Canvas::left_pressed);
@@ -184,9 +180,7 @@ private slots:
     }
 
     void a_pen_dragged_off_the_canvas_keeps_its_press_and_reports_outside_positions() {
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
-                            levels_of({five_apart}));
-        play_preset(*fixture.game, normal_preset);
+        ScriptedGame fixture;
         const CircleRecord& circle = fixture.game->current_circles().front();
         QSignalSpy released(fixture.game->canvas(), &Canvas::left_released);
         Pen pen(fixture, stylus.get());

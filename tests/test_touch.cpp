@@ -24,7 +24,6 @@ namespace {
 
 constexpr int hold_ms_long = 1000; // past the 0.85 s threshold of level 1 of "normal"
 constexpr int hold_ms_short = 200;
-constexpr int ring_life_ms = 180;
 
 // Touch on the canvas's viewport, in canvas pixels, through Qt's whole input path.
 class Finger {
@@ -64,9 +63,7 @@ private slots:
         QFETCH(Action, action);
         QFETCH(int, hold_ms);
         QFETCH(bool, right);
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
-                            levels_of({five_apart}));
-        play_preset(*fixture.game, normal_preset);
+        ScriptedGame fixture;
         Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& circle = first_of_kind(*fixture.game, action);
         const QPoint centre = centre_of(circle);
@@ -109,9 +106,7 @@ private slots:
     }
 
     void a_finger_dragged_off_the_canvas_keeps_its_press_and_reports_outside_positions() {
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
-                            levels_of({five_apart}));
-        play_preset(*fixture.game, normal_preset);
+        ScriptedGame fixture;
         const CircleRecord& circle = fixture.game->current_circles().front();
         QSignalSpy released(fixture.game->canvas(), &Canvas::left_released);
         Finger finger(fixture, screen.get());
@@ -154,9 +149,7 @@ private slots:
     void a_second_finger_is_ignored_while_the_first_plays_the_button() {
         // The second finger lands on another circle, moves and lifts: it neither presses nor
         // judges that circle, nor draws. A real screen reports the first finger as stationary.
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
-                            levels_of({five_apart}));
-        play_preset(*fixture.game, normal_preset);
+        ScriptedGame fixture;
         Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& first = fixture.game->current_circles().at(0);
         const CircleRecord& second = fixture.game->current_circles().at(1);

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int long_wait_ms = 2000; // far past the 0.85 s threshold of level 1 of "normal"
 constexpr int tap_ms = 100;
-constexpr int ring_life_ms = 180;
-constexpr QPoint empty_spot{400, 40};
 const QString menu_info = QStringLiteral("Choose Difficulty");
 
 // How the release of the first press gets lost.
@@ -69,9 +67,7 @@ private slots:
         // The long circle is pressed and its release lost; 2 s later it is tapped. Timed from the
         // lost press the tap would be a right long hold; it is a wrong short one.
         QFETCH(Lost, lost);
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
-                            levels_of({five_apart}));
-        play_preset(*fixture.game, normal_preset);
+        ScriptedGame fixture;
         Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& circle = first_of_kind(*fixture.game, Action::long_press);
         const QPoint centre = centre_of(circle);
@@ -146,9 +142,7 @@ private slots:
     }
     void a_press_on_a_judged_circle_changes_nothing() {
         QFETCH(int, hold_ms);
-        GameFixture fixture(GameFixture::saved_english, {QStringLiteral("halvoro")},
-                            levels_of({five_apart}));
-        play_preset(*fixture.game, normal_preset);
+        ScriptedGame fixture;
         Canvas& canvas = *fixture.game->canvas();
         const CircleRecord& circle = first_of_kind(*fixture.game, Action::long_press);
         const QPoint centre = centre_of(circle);

@@ -9,11 +9,12 @@ show that each new run holds no more open files than the first and leaves one wi
 Usage: play_through.py /path/to/halvoro
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+import xserver
 
 SCREEN_W, SCREEN_H = 1024, 768
 CANVAS_X, CANVAS_Y = 50, 6  # the canvas's top-left corner in the window (at the screen's origin)
@@ -209,21 +210,11 @@ def open_fds(pid):
 
 def main():
     game = os.path.abspath(sys.argv[1])
-    for tool in ("Xvfb", "xdotool", "import"):
-        if not shutil.which(tool):
-            print(f"{tool} is missing: run scripts/install-deps.sh test", file=sys.stderr)
-            return 1
+    if xserver.tools_missing():
+        return 1
     work = tempfile.mkdtemp(prefix="halvoro-real-window-")
-    display_fd_r, display_fd_w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_fd_w), "-screen", "0",
-                             f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp",
-                             # A restart closes the game's only connection: without this the
-                             # server resets then and refuses the new run's connection.
-                             "-noreset"],
-                            pass_fds=(display_fd_w,),
-                            stderr=open(os.path.join(work, "xvfb.log"), "wb"))
-    os.close(display_fd_w)
-    display = ":" + os.read(display_fd_r, 32).decode().strip()
+    xvfb, display = xserver.start(SCREEN_W, SCREEN_H,
+                                  stderr=open(os.path.join(work, "xvfb.log"), "wb"))
     screen = Screen(display)
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     env.pop("QT_QPA_PLATFORM", None)
@@ -332,8 +323,7 @@ def main():
     finally:
         proc.kill()
         proc.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        xserver.stop(xvfb)
 
 
 if __name__ == "__main__":

@@ -15,16 +15,15 @@ Prints one line per check and closes with 'N passed, N failed'.
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import time
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import play_through as pt  # noqa: E402  the screen helpers of the first-session test
+import png_bytes  # noqa: E402
+import xserver  # noqa: E402
 
 # Options that Qt would read and strip, and bytes that are no UTF-8: the game reads none of them.
 IGNORED_ARGUMENTS = [b"-geometry", b"320x200+40+40", b"-style", b"windows", b"-reverse",
@@ -36,19 +35,25 @@ LOADING_TO_MENU_S = 40  # 1.5 s of bar and 2 s of hold, with room for a slow bui
 
 def solid_png(colour, width=100, height=80):
     """A PNG of one colour, made here so that each place's picture tells itself apart."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + \
-            struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
     rows = b"".join(b"\0" + bytes(colour) * width for _ in range(height))
-    return b"\x89PNG\r\n\x1a\n" + \
-        chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) + \
-        chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+    return png_bytes.png(width, height, png_bytes.RGB, rows)
 
 
 def lay_out_assets(directory, colour, music):
     with open(os.path.join(directory, b"GAMEjpg.png"), "wb") as f:
         f.write(solid_png(colour))
     shutil.copyfile(music, os.path.join(directory, b"bgm.mp3"))
+
+
+def copy_of_the_game(work, folder, game, music, colour):
+    """A copy of the game in a folder of its own under `work`, with a picture of `colour` and the
+    music beside it; the folder and the copy's path."""
+    bin_dir = os.path.join(work, folder)
+    os.mkdir(bin_dir)
+    program = os.path.join(bin_dir, b"halvoro")
+    shutil.copy2(game, program)
+    lay_out_assets(bin_dir, colour, music)
+    return bin_dir, program
 
 
 def command_line(pid):
@@ -142,11 +147,7 @@ def run_case(display, game, music, name, prepare):
 
 def relative_path(work, game, music):
     # Started as ./bin/halvoro from the folder above: the picture and music are beside it.
-    bin_dir = os.path.join(work, b"bin")
-    os.mkdir(bin_dir)
-    program = os.path.join(bin_dir, b"halvoro")
-    shutil.copy2(game, program)
-    lay_out_assets(bin_dir, (0xc0, 0x30, 0x30), music)
+    bin_dir, program = copy_of_the_game(work, b"bin", game, music, (0xc0, 0x30, 0x30))
     expected = ((0xc0, 0x30, 0x30), os.path.join(bin_dir, b"bgm.mp3"))
     return [b"./bin/halvoro"] + IGNORED_ARGUMENTS, {}, expected, expected, program
 
@@ -154,11 +155,7 @@ def relative_path(work, game, music):
 def bare_name(work, game, music):
     # Found through PATH: the first run looks in the working directory, the restarted one
     # (started by the full path) beside the program.
-    bin_dir = os.path.join(work, b"on-the-path")
-    os.mkdir(bin_dir)
-    program = os.path.join(bin_dir, b"halvoro")
-    shutil.copy2(game, program)
-    lay_out_assets(bin_dir, (0x30, 0xa0, 0x30), music)
+    bin_dir, program = copy_of_the_game(work, b"on-the-path", game, music, (0x30, 0xa0, 0x30))
     lay_out_assets(work, (0x30, 0x30, 0xc0), music)
     path = bin_dir.decode() + ":" + os.environ.get("PATH", "/usr/bin:/bin")
     return ([b"halvoro"] + IGNORED_ARGUMENTS, {"PATH": path},
@@ -168,11 +165,7 @@ def bare_name(work, game, music):
 
 def not_utf8_path(work, game, music):
     # A folder whose name is no UTF-8, started by its full path from another folder.
-    bin_dir = os.path.join(work, b"\xff\xfe-\xc3(")
-    os.mkdir(bin_dir)
-    program = os.path.join(bin_dir, b"halvoro")
-    shutil.copy2(game, program)
-    lay_out_assets(bin_dir, (0xa0, 0x30, 0xa0), music)
+    bin_dir, program = copy_of_the_game(work, b"\xff\xfe-\xc3(", game, music, (0xa0, 0x30, 0xa0))
     os.mkdir(os.path.join(work, b"elsewhere"))
     expected = ((0xa0, 0x30, 0xa0), os.path.join(bin_dir, b"bgm.mp3"))
     return [program] + IGNORED_ARGUMENTS, {}, expected, expected, program
@@ -181,18 +174,9 @@ def not_utf8_path(work, game, music):
 def main():
     game = os.path.abspath(sys.argv[1]).encode()
     music = os.path.join(os.path.dirname(game), b"bgm.mp3")
-    for tool in ("Xvfb", "xdotool", "import"):
-        if not shutil.which(tool):
-            print(f"{tool} is missing: run scripts/install-deps.sh test", file=sys.stderr)
-            return 1
-    display_fd_r, display_fd_w = os.pipe()
-    # A restart closes the game's only connection: without -noreset the server would reset then
-    # and refuse the new run's connection.
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_fd_w), "-screen", "0",
-                             f"{pt.SCREEN_W}x{pt.SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
-                            pass_fds=(display_fd_w,), stderr=subprocess.DEVNULL)
-    os.close(display_fd_w)
-    display = ":" + os.read(display_fd_r, 32).decode().strip()
+    if xserver.tools_missing():
+        return 1
+    xvfb, display = xserver.start(pt.SCREEN_W, pt.SCREEN_H)
     passed = failed = 0
     try:
         for name, prepare in (("relative path", relative_path), ("bare name", bare_name),
@@ -202,8 +186,7 @@ def main():
             else:
                 failed += 1
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        xserver.stop(xvfb)
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
 
