@@ -2,6 +2,7 @@
 #include "app/canvas.h"
 #include "app/frame_pacer.h"
 #include "app/qt_seams.h"
+#include "app/scene_points.h"
 #include "app/touch_router.h"
 
 #include <QGraphicsEllipseItem>
@@ -40,19 +41,6 @@ QPen outline_pen(const QString& colour, double width) {
 
 QBrush fill_brush(const QString& colour) {
     return colour.isEmpty() ? QBrush(Qt::NoBrush) : QBrush(colour_of(colour));
-}
-
-QPoint canvas_point(const QMouseEvent* event) {
-    const QPointF pos = event->position();
-    return {qFloor(pos.x()), qFloor(pos.y())};
-}
-
-QGraphicsProxyWidget* proxy_of(QGraphicsItem* item) {
-    for (; item; item = item->parentItem()) {
-        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item))
-            return proxy;
-    }
-    return nullptr;
 }
 
 // What made a mouse event: a pen's and a finger's presses reach the view as mouse events too,
@@ -300,7 +288,7 @@ void Canvas::mousePressEvent(QMouseEvent* event) {
     if (press_owner == PressOwner::none && event->button() == Qt::LeftButton &&
         !over_button(event->position().toPoint())) {
         press_owner = PressOwner::canvas;
-        emit left_pressed(canvas_point(event), pointer_kind(event), event->timestamp());
+        emit left_pressed(canvas_point(event->position()), pointer_kind(event), event->timestamp());
         return;
     }
     if (press_owner == PressOwner::canvas)
@@ -322,7 +310,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event) {
         drop_lost_press();
     switch (press_owner) {
     case PressOwner::canvas:
-        emit moved(canvas_point(event), true, event->timestamp());
+        emit moved(canvas_point(event->position()), true, event->timestamp());
         return;
     case PressOwner::button:
         QGraphicsView::mouseMoveEvent(event);
@@ -335,7 +323,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event) {
     if (button_count > 0)
         QGraphicsView::mouseMoveEvent(event);
     if (!(event->buttons() & Qt::LeftButton) && !over_button(event->position().toPoint()))
-        emit moved(canvas_point(event), false, event->timestamp());
+        emit moved(canvas_point(event->position()), false, event->timestamp());
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent* event) {
@@ -346,7 +334,8 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event) {
     }
     const PressOwner owner = std::exchange(press_owner, PressOwner::none);
     if (owner == PressOwner::canvas)
-        emit left_released(canvas_point(event), pointer_kind(event), event->timestamp());
+        emit left_released(canvas_point(event->position()), pointer_kind(event),
+                           event->timestamp());
     else
         QGraphicsView::mouseReleaseEvent(event);
 }

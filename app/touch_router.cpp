@@ -2,6 +2,7 @@
 #include "app/touch_router.h"
 
 #include "app/canvas.h"
+#include "app/scene_points.h"
 
 #include <QGraphicsProxyWidget>
 #include <QTouchEvent>
@@ -12,18 +13,6 @@
 namespace halvoro {
 
 namespace {
-
-QPoint canvas_point(QPointF pos) {
-    return {qFloor(pos.x()), qFloor(pos.y())};
-}
-
-QGraphicsProxyWidget* proxy_of(QGraphicsItem* item) {
-    for (; item; item = item->parentItem()) {
-        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item))
-            return proxy;
-    }
-    return nullptr;
-}
 
 class TouchRouter final : public QObject {
 public:

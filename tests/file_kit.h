@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <unistd.h>
 
 namespace halvoro::kit {
@@ -50,6 +51,21 @@ private:
 public:
     // Whether the directory was made and made current.
     const bool entered;
+};
+
+// Gives each case of a test a fresh, empty working directory: entered in its init(), left in its
+// cleanup().
+class WorkingDirPerCase {
+public:
+    [[nodiscard]] bool enter() {
+        current = std::make_unique<WorkingDir>();
+        return current->entered;
+    }
+    void leave() { current.reset(); }
+    QString path() const { return current ? current->path() : QString(); }
+
+private:
+    std::unique_ptr<WorkingDir> current;
 };
 
 } // namespace halvoro::kit

@@ -125,9 +125,19 @@ std::unique_ptr<GameFixture> game_on_chooser(const QStringList& arguments) {
     return std::make_unique<GameFixture>(QByteArray{}, arguments);
 }
 
-LoadingWithMusic::LoadingWithMusic()
-    : music_placed(place(Placed::placeholder, beside.file(QStringLiteral("bgm.mp3")))),
-      fixture(GameFixture::saved_english, {beside.program()}), game(*fixture.game) {}
+LoadingBeside::LoadingBeside()
+    : BesideTheProgram(Placed::placeholder, QStringLiteral("bgm.mp3")),
+      GameFixture(saved_english, {beside.program()}) {}
+
+LoadingBeside::LoadingBeside(Placed what, const QString& file_name, bool downloading)
+    : BesideTheProgram(what, file_name), GameFixture(QByteArray{}, {beside.program()}) {
+    game->show_loading_screen(downloading);
+}
+
+void LoadingBeside::put_up_chooser_at(int ms) {
+    time->advance(ms);
+    game->change_language();
+}
 
 void add_after_finishing_step_rows(const char* column_name) {
     QTest::addColumn<int>(column_name);

@@ -103,16 +103,27 @@ private:
 // screen looks for them.
 std::unique_ptr<GameFixture> game_on_chooser(const QStringList& arguments);
 
-// A game started with English saved, by a path beside which bgm.mp3 lies: on its first loading
-// screen, the bar at 0 %.
-class LoadingWithMusic {
-public:
-    LoadingWithMusic();
+// A directory of the program's own with a file laid out in it, made before the game starts.
+struct BesideTheProgram {
+    BesideTheProgram(Placed what, const QString& file_name)
+        : placed(place(what, beside.file(file_name))) {}
 
     ProgramDir beside;
-    bool music_placed;
-    GameFixture fixture;
-    Halvoro& game;
+    // Whether the file was laid out.
+    bool placed;
+};
+
+// A game started by a path in a directory of its own, on its first loading screen.
+class LoadingBeside : public BesideTheProgram, public GameFixture {
+public:
+    // With English saved, bgm.mp3 beside the program: the game starts on its loading screen.
+    LoadingBeside();
+    // Put up from the language chooser with `what` beside the program as `file_name`: a loading
+    // screen after a choice when `downloading`.
+    LoadingBeside(Placed what, const QString& file_name, bool downloading = false);
+
+    // Puts the language chooser up `ms` into the loading screen; it clears the canvas.
+    void put_up_chooser_at(int ms);
 };
 
 // The column `column_name` with the moments, after 99 %, at which the first loading screen has

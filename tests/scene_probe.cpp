@@ -134,4 +134,16 @@ QList<QPointF> dots(const Canvas& canvas, const QColor& colour) {
     return centres;
 }
 
+void check_dragged_off(const Canvas& canvas, const CircleRecord& circle, const QSignalSpy& released,
+                       const QList<QPoint>& path) {
+    QList<QPointF> drawn;
+    for (const QPoint at : path)
+        drawn << QPointF(at);
+    QCOMPARE(dots(canvas, drag_dot), drawn);
+    QCOMPARE(released.size(), 1);
+    QCOMPARE(released.first().first().toPoint(), path.last());
+    QVERIFY(!circle.done);
+    QCOMPARE(circle.pressed_time, 0.0);
+}
+
 } // namespace halvoro::probe

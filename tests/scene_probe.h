@@ -10,6 +10,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QList>
 #include <QPoint>
+#include <QSignalSpy>
 
 #include <initializer_list>
 #include <memory>
@@ -94,5 +95,11 @@ struct Ring {
 QList<Ring> rings_around(const Canvas& canvas, QPoint centre);
 // Trail dots of one colour, oldest first, by their centres.
 QList<QPointF> dots(const Canvas& canvas, const QColor& colour);
+
+// After a drag from `circle` through `path` and off the canvas, lifted at the path's end: the drag
+// trail shows the path, the view reported the one release where it was lifted, and the circle
+// keeps its press, unjudged.
+void check_dragged_off(const Canvas& canvas, const CircleRecord& circle, const QSignalSpy& released,
+                       const QList<QPoint>& path);
 
 } // namespace halvoro::probe

@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -113,15 +112,12 @@ Q_DECLARE_METATYPE(Obstacle)
 class TestLangFile : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<WorkingDir> work_dir;
+    WorkingDirPerCase work_dir;
 
 private slots:
     // Each test gets a fresh, empty working directory.
-    void init() {
-        work_dir = std::make_unique<WorkingDir>();
-        QVERIFY(work_dir->entered);
-    }
-    void cleanup() { work_dir.reset(); }
+    void init() { QVERIFY(work_dir.enter()); }
+    void cleanup() { work_dir.leave(); }
 
     void loading_reads_the_working_directory_data() {
         QTest::addColumn<Place>("place");

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -75,17 +74,14 @@ bool set_mode(const QString& path, mode_t as_owner, mode_t as_root) {
 class TestLangSave : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<WorkingDir> work_dir;
+    WorkingDirPerCase work_dir;
 
 private slots:
-    void init() {
-        work_dir = std::make_unique<WorkingDir>();
-        QVERIFY(work_dir->entered);
-    }
+    void init() { QVERIFY(work_dir.enter()); }
     void cleanup() {
-        QFile::setPermissions(work_dir->path(),
+        QFile::setPermissions(work_dir.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        work_dir.reset();
+        work_dir.leave();
     }
 
     void a_folder_that_takes_no_new_file_gets_the_file_rewritten_in_place_data() {
@@ -101,7 +97,7 @@ private slots:
         QFETCH(QString, code);
         QVERIFY(write_file(LANG_FILE, before));
         QVERIFY(set_mode(LANG_FILE, 0644, 0666));
-        QVERIFY(set_mode(work_dir->path(), 0555, 0755));
+        QVERIFY(set_mode(work_dir.path(), 0555, 0755));
         const ino_t inode = inode_of(LANG_FILE);
 
         bool saved = false;
@@ -129,7 +125,7 @@ private slots:
         QVERIFY(write_file(LANG_FILE, longer_en_content));
         if (as_another_user) {
             QVERIFY(set_mode(LANG_FILE, 0644, 0666));
-            QVERIFY(set_mode(work_dir->path(), 0755, 0777));
+            QVERIFY(set_mode(work_dir.path(), 0755, 0777));
         }
         const ino_t inode = inode_of(LANG_FILE);
 
@@ -158,7 +154,7 @@ private slots:
             QVERIFY(write_file(LANG_FILE, longer_en_content));
             QVERIFY(set_mode(LANG_FILE, 0444, 0644));
         }
-        QVERIFY(set_mode(work_dir->path(), 0555, 0755));
+        QVERIFY(set_mode(work_dir.path(), 0555, 0755));
 
         bool saved = true;
         {
@@ -179,7 +175,7 @@ private slots:
             QSKIP("needs a setting file owned by another user, which only root can lay out");
         QVERIFY(write_file(LANG_FILE, longer_en_content));
         QVERIFY(set_mode(LANG_FILE, 0644, 0666));
-        QVERIFY(set_mode(work_dir->path(), 01777, 01777));
+        QVERIFY(set_mode(work_dir.path(), 01777, 01777));
 
         bool saved = true;
         {

@@ -23,12 +23,10 @@ private slots:
     }
     void a_bar_cleared_while_advancing_stops_without_finishing() {
         QFETCH(int, cleared_at_ms);
-        LoadingWithMusic loading;
-        QVERIFY(loading.music_placed);
-        GameFixture& fixture = loading.fixture;
-        Halvoro& game = loading.game;
-        fixture.time->advance(cleared_at_ms);
-        game.change_language(); // the chooser clears the canvas
+        LoadingBeside fixture;
+        QVERIFY(fixture.placed);
+        Halvoro& game = *fixture.game;
+        fixture.put_up_chooser_at(cleared_at_ms); // the chooser clears the canvas
 
         // The step that was due finds the frame gone and schedules nothing.
         fixture.time->advance(step_ms);
@@ -51,12 +49,10 @@ private slots:
     }
     void a_chooser_put_up_after_the_finishing_step_stays() {
         QFETCH(int, cleared_at_ms);
-        LoadingWithMusic loading;
-        QVERIFY(loading.music_placed);
-        GameFixture& fixture = loading.fixture;
-        Halvoro& game = loading.game;
-        fixture.time->advance(cleared_at_ms);
-        game.change_language();
+        LoadingBeside fixture;
+        QVERIFY(fixture.placed);
+        Halvoro& game = *fixture.game;
+        fixture.put_up_chooser_at(cleared_at_ms);
         fixture.time->run_until_idle();
 
         QVERIFY(game.is_loading_done());
@@ -70,10 +66,9 @@ private slots:
     }
 
     void a_later_loading_screen_finishes_like_the_first_without_new_music() {
-        LoadingWithMusic loading;
-        QVERIFY(loading.music_placed);
-        GameFixture& fixture = loading.fixture;
-        Halvoro& game = loading.game;
+        LoadingBeside fixture;
+        QVERIFY(fixture.placed);
+        Halvoro& game = *fixture.game;
         fixture.finish_loading();
         QVERIFY(menu_is_up(fixture, english_menu_info));
         QVERIFY(!game.need_restart());
@@ -106,12 +101,10 @@ private slots:
     }
     void a_replaced_screen_never_finishes_over_its_successor() {
         QFETCH(int, replaced_at_ms);
-        LoadingWithMusic loading;
-        QVERIFY(loading.music_placed);
-        GameFixture& fixture = loading.fixture;
-        Halvoro& game = loading.game;
-        fixture.time->advance(replaced_at_ms);
-        game.change_language();
+        LoadingBeside fixture;
+        QVERIFY(fixture.placed);
+        Halvoro& game = *fixture.game;
+        fixture.put_up_chooser_at(replaced_at_ms);
         game.select_language(QStringLiteral("zh"));
         ClearWitness::Seen seen;
         ClearWitness::attach(game, &seen);

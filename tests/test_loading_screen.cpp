@@ -46,11 +46,9 @@ private slots:
     void screen_stacks_picture_frame_fill_and_text() {
         QFETCH(Placed, picture);
         QFETCH(QSize, picture_size);
-        ProgramDir beside;
-        QVERIFY(place(picture, beside.file(QStringLiteral("GAMEjpg.png"))));
-        auto fixture = game_on_chooser({beside.program()});
-        Halvoro& game = *fixture->game;
-        game.show_loading_screen();
+        LoadingBeside fixture(picture, QStringLiteral("GAMEjpg.png"));
+        QVERIFY(fixture.placed);
+        Halvoro& game = *fixture.game;
 
         const QList<QGraphicsItem*> items = items_bottom_up(game);
         const bool has_picture = picture_size.isValid();
@@ -192,21 +190,19 @@ private slots:
     }
     void an_unreadable_picture_draws_nothing_and_the_bar_runs_on() {
         QFETCH(Placed, picture);
-        ProgramDir beside;
-        QVERIFY(place(picture, beside.file(QStringLiteral("GAMEjpg.png"))));
-        auto fixture = game_on_chooser({beside.program()});
-        Halvoro& game = *fixture->game;
-        game.show_loading_screen();
+        LoadingBeside fixture(picture, QStringLiteral("GAMEjpg.png"));
+        QVERIFY(fixture.placed);
+        Halvoro& game = *fixture.game;
 
         QVERIFY(items_of<QGraphicsPixmapItem>(game).isEmpty());
         QVERIFY(game.bg_image().isNull());
         QCOMPARE(items_bottom_up(game).size(), 3);
         QCOMPARE(game.info_label()->text(), QStringLiteral("Loading..."));
         QCOMPARE(percent_shown(game), QStringLiteral("0 %"));
-        fixture->time->advance(ninety_nine_ms);
+        fixture.time->advance(ninety_nine_ms);
         QCOMPARE(percent_shown(game), QStringLiteral("99 %"));
-        fixture->finish_loading();
-        QVERIFY(menu_is_up(*fixture, english_menu_info));
+        fixture.finish_loading();
+        QVERIFY(menu_is_up(fixture, english_menu_info));
     }
 };
 

@@ -32,12 +32,10 @@ private slots:
     void bar_steps_one_percent_every_15_ms_then_holds_before_the_menu() {
         QFETCH(bool, downloading);
         QFETCH(Placed, music);
-        ProgramDir beside;
-        QVERIFY(place(music, beside.file(QStringLiteral("bgm.mp3"))));
-        auto fixture = game_on_chooser({beside.program()});
-        Halvoro& game = *fixture->game;
-        VirtualTime& time = *fixture->time;
-        game.show_loading_screen(downloading);
+        LoadingBeside fixture(music, QStringLiteral("bgm.mp3"), downloading);
+        QVERIFY(fixture.placed);
+        Halvoro& game = *fixture.game;
+        VirtualTime& time = *fixture.time;
         ClearWitness::Seen seen;
         ClearWitness::attach(game, &seen);
 
@@ -54,17 +52,18 @@ private slots:
         time.advance(finishing_step_ms - ninety_nine_ms - 1);
         QVERIFY(!game.is_loading_done());
         QCOMPARE(time.workers_started(), 0);
-        QVERIFY(fixture->music->played.isEmpty());
+        QVERIFY(fixture.music->played.isEmpty());
 
         time.advance(1);
         QVERIFY(game.is_loading_done());
         QCOMPARE(game.need_restart(), downloading);
         QCOMPARE(time.workers_started(), 1);
         if (music == Placed::nothing) {
-            QVERIFY(fixture->music->played.isEmpty());
+            QVERIFY(fixture.music->played.isEmpty());
         } else {
-            QCOMPARE(fixture->music->played, QStringList{beside.file(QStringLiteral("bgm.mp3"))});
-            QCOMPARE(fixture->music->last_volume, 64);
+            QCOMPARE(fixture.music->played,
+                     QStringList{fixture.beside.file(QStringLiteral("bgm.mp3"))});
+            QCOMPARE(fixture.music->last_volume, 64);
         }
         // The finishing step leaves the bar as it was: 99 % all through the hold.
         QCOMPARE(percent_shown(game), QStringLiteral("99 %"));
@@ -72,10 +71,10 @@ private slots:
 
         time.advance(hold_ms - 1);
         QCOMPARE(percent_shown(game), QStringLiteral("99 %"));
-        QVERIFY(!menu_is_up(*fixture, english_menu_info));
+        QVERIFY(!menu_is_up(fixture, english_menu_info));
 
         time.advance(1);
-        QVERIFY(menu_is_up(*fixture, english_menu_info));
+        QVERIFY(menu_is_up(fixture, english_menu_info));
         QCOMPARE(seen.text, QStringLiteral("100 %"));
         QCOMPARE(seen.fill_right, 700.0);
         QCOMPARE(time.pending(), 0);

@@ -185,18 +185,14 @@ private slots:
         QSignalSpy released(fixture.game->canvas(), &Canvas::left_released);
         Pen pen(fixture, stylus.get());
 
+        const QList<QPoint> path{{60, 80}, {-25, -4}};
         pen.hover(centre_of(circle));
         pen.press(centre_of(circle));
-        pen.move({60, 80});
-        pen.move({-25, -4});
-        pen.lift({-25, -4});
+        for (const QPoint at : path)
+            pen.move(at);
+        pen.lift(path.last());
 
-        QCOMPARE(dots(*fixture.game->canvas(), drag_dot),
-                 (QList<QPointF>{QPointF(60, 80), QPointF(-25, -4)}));
-        QCOMPARE(released.size(), 1);
-        QCOMPARE(released.first().first().toPoint(), QPoint(-25, -4));
-        QVERIFY(!circle.done);
-        QCOMPARE(circle.pressed_time, 0.0);
+        check_dragged_off(*fixture.game->canvas(), circle, released, path);
     }
 
     void a_pen_tap_on_a_difficulty_button_presses_it_and_reaches_no_canvas_route() {

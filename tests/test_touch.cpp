@@ -111,17 +111,13 @@ private slots:
         QSignalSpy released(fixture.game->canvas(), &Canvas::left_released);
         Finger finger(fixture, screen.get());
 
+        const QList<QPoint> path{{60, 80}, {-25, -40}};
         finger.touch().press(0, centre_of(circle));
-        finger.touch().move(0, QPoint(60, 80));
-        finger.touch().move(0, QPoint(-25, -40));
-        finger.touch().release(0, QPoint(-25, -40));
+        for (const QPoint at : path)
+            finger.touch().move(0, at);
+        finger.touch().release(0, path.last());
 
-        QCOMPARE(dots(*fixture.game->canvas(), drag_dot),
-                 (QList<QPointF>{QPointF(60, 80), QPointF(-25, -40)}));
-        QCOMPARE(released.size(), 1);
-        QCOMPARE(released.first().first().toPoint(), QPoint(-25, -40));
-        QVERIFY(!circle.done);
-        QCOMPARE(circle.pressed_time, 0.0);
+        check_dragged_off(*fixture.game->canvas(), circle, released, path);
     }
 
     void a_touch_on_a_difficulty_button_presses_it_and_reaches_no_canvas_route() {
