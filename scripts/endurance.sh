@@ -6,8 +6,8 @@
 #   tsan     the loading tests and the real-worker fault test under ThreadSanitizer
 #   long     a long session of the real game in a real X window (Xvfb), played by the robot
 #            (tools/robot_player) with a thousand pointer motions a second, sampled as it goes
-#   faults   the offscreen fault tests (tests/test_faults.cpp) and the fault matrix of the real
-#            game under Xvfb (tests/faults/fault_matrix.py)
+#   faults   the offscreen fault tests (tests/test_faults.cpp, tests/test_faults_closing.cpp) and
+#            the fault matrix of the real game under Xvfb (tests/faults/fault_matrix.py)
 #
 # Usage: scripts/endurance.sh [--minutes M] [--skip STEP]... [--only STEP]...
 #   --minutes M  length of the real-window session (default 30)
@@ -102,12 +102,12 @@ run_virtual() {
 run_asan() {
     step "the virtual-time run and the offscreen faults under ASan+UBSan"
     cmake_extra=(-DCMAKE_BUILD_TYPE=Debug -DHALVORO_SANITIZE=ON)
-    configure_and_build "$asan_build" test_endurance test_faults
+    configure_and_build "$asan_build" test_endurance test_faults test_faults_closing
     local status=0 start=$EPOCHREALTIME
     ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         LSAN_OPTIONS=suppressions=$repo/tests/lsan.supp:print_suppressions=0 \
-        ctest --test-dir "$asan_build" -R '^test_(endurance|faults)$' --output-on-failure \
+        ctest --test-dir "$asan_build" -R '^test_(endurance|faults|faults_closing)$' --output-on-failure \
         --timeout 1800 >"$scratch/asan.log" 2>&1 || status=$?
     local seconds
     seconds=$(python3 -c "print(f'{$EPOCHREALTIME - $start:.0f}')")
@@ -126,10 +126,10 @@ run_tsan() {
     cmake_extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=-fsanitize=thread"
         "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread")
     # Run whole: the loading sequence, and the music with the real audio library where its
-    # tests exist; from test_faults, the real worker and the music matrix.
-    local whole=(test_loading)
+    # tests exist; from the fault tests, the real worker and the music matrix.
+    local whole=(test_loading_screen test_loading_timing test_loading_cleared)
     [[ -f $repo/tests/test_music.cpp ]] && whole+=(test_music)
-    configure_and_build "$tsan_build" "${whole[@]}" test_faults
+    configure_and_build "$tsan_build" "${whole[@]}" test_faults test_faults_closing
     local status=0
     # Qt's and SDL's own threads are not built with TSan; what they do among themselves is
     # suppressed in tests/tsan.supp, each entry with its reason.
@@ -138,15 +138,16 @@ run_tsan() {
         for test in "${whole[@]}"; do
             "$tsan_build/tests/$test" || status=$?
         done
+        "$tsan_build/tests/test_faults_closing" \
+            closing_while_the_real_worker_plays_and_sleeps_leaves_it_nothing_to_touch || status=$?
         "$tsan_build/tests/test_faults" \
-            closing_while_the_real_worker_plays_and_sleeps_leaves_it_nothing_to_touch \
             music_faults_leave_the_game_playing_with_at_most_one_line || status=$?
     } >"$scratch/tsan.log" 2>&1
     unset TSAN_OPTIONS
     local races
     races=$(grep -c 'WARNING: ThreadSanitizer' "$scratch/tsan.log" || true)
     {
-        echo "\`build-robot-tsan\` (\`-fsanitize=thread\`), $(date -u +%Y-%m-%d): ${whole[*]} whole, and from test_faults the real worker closed while it sleeps and the music matrix with the real audio library (each case a child process, itself under TSan)."
+        echo "\`build-robot-tsan\` (\`-fsanitize=thread\`), $(date -u +%Y-%m-%d): ${whole[*]} whole, and from the fault tests the real worker closed while it sleeps and the music matrix with the real audio library (each case a child process, itself under TSan)."
         echo
         grep -E '^Totals' "$scratch/tsan.log" | sed 's/^/- /'
         echo "- ThreadSanitizer warnings not suppressed: $races"
@@ -243,19 +244,21 @@ EOF
 run_faults() {
     step "the fault tests offscreen and the fault matrix of the real game"
     cmake_extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    configure_and_build "$build" test_faults halvoro
-    local status=0
-    "$build/tests/test_faults" >"$scratch/faults_offscreen.log" 2>&1 || status=$?
+    configure_and_build "$build" test_faults test_faults_closing halvoro
+    local status=0 test
+    for test in test_faults test_faults_closing; do
+        "$build/tests/$test" >>"$scratch/faults_offscreen.log" 2>&1 || status=$?
+    done
     QT_QPA_PLATFORM= python3 "$repo/tests/faults/fault_matrix.py" "$build/halvoro" \
         --report "$scratch/matrix.md" >"$scratch/matrix.log" 2>&1 || status=$?
     {
         echo "Run on $(date -u +%Y-%m-%d), \`build-robot\`."
         echo
-        echo "Offscreen (tests/test_faults.cpp, in CI): $(grep -E '^Totals' "$scratch/faults_offscreen.log")"
+        echo "Offscreen (tests/test_faults.cpp and tests/test_faults_closing.cpp, in CI): $(grep -E '^Totals' "$scratch/faults_offscreen.log" | paste -sd ';' | sed 's/;/; /')"
         echo
         grep -E '^(PASS|FAIL!|SKIP) ' "$scratch/faults_offscreen.log" |
             grep -v -E 'initTestCase|cleanupTestCase' |
-            sed -E 's/^(PASS|FAIL!|SKIP) *: *(halvoro::)?TestFaults::(.*)$/- \1: \3/; s/^- PASS:/- pass:/; s/^- FAIL!:/- FAIL:/; s/^- SKIP:/- skipped:/'
+            sed -E 's/^(PASS|FAIL!|SKIP) *: *(halvoro::)?TestFaults(Closing)?::(.*)$/- \1: \4/; s/^- PASS:/- pass:/; s/^- FAIL!:/- FAIL:/; s/^- SKIP:/- skipped:/'
         echo
         echo "Real game under Xvfb (tests/faults/fault_matrix.py): $(tail -1 "$scratch/matrix.log")"
         echo
