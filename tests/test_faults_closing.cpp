@@ -91,38 +91,6 @@ class TestFaultsClosing : public QObject {
     Q_OBJECT
 
 private slots:
-    void closing_the_window_at_any_phase_leaves_nothing_to_run_data() {
-        QTest::addColumn<Phase>("phase");
-        QTest::newRow("language chooser") << Phase::chooser;
-        QTest::newRow("bar advancing") << Phase::bar;
-        QTest::newRow("worker sleeping") << Phase::worker_sleep;
-        QTest::newRow("difficulty menu") << Phase::difficulty_menu;
-        QTest::newRow("a level with rings in flight") << Phase::rings_in_flight;
-        QTest::newRow("the pause before the next level") << Phase::level_pause;
-        QTest::newRow("Esc menu open") << Phase::esc_menu;
-    }
-    void closing_the_window_at_any_phase_leaves_nothing_to_run() {
-        QFETCH(Phase, phase);
-        GameFixture fixture(phase == Phase::chooser ? QByteArray() : saved_english);
-        reach(fixture, phase);
-        if (QTest::currentTestFailed())
-            return;
-        const QByteArray setting_before = read_all(QStringLiteral("lang.json"));
-        QPointer<Halvoro> game = fixture.game;
-        // As the game's entry sets it up: closing destroys the window and the game with it.
-        QWidget* root = fixture.root.release();
-        root->setAttribute(Qt::WA_DeleteOnClose);
-        QSignalSpy destroyed(root, &QObject::destroyed);
-        QVERIFY(root->close());
-        QTRY_COMPARE(destroyed.size(), 1);
-        QVERIFY(game.isNull());
-        // Only a finishing call that the worker already handed over may be left; it finds the
-        // game gone and does nothing.
-        QVERIFY(fixture.time->pending() <= (phase == Phase::worker_sleep ? 1 : 0));
-        fixture.time->run_until_idle();
-        QCOMPARE(read_all(QStringLiteral("lang.json")), setting_before);
-    }
-
     void closing_while_the_real_worker_plays_and_sleeps_leaves_it_nothing_to_touch() {
         // Real timers, a real worker thread and the real audio library: the worker must wake
         // into a world without the game and end on its own.
@@ -153,6 +121,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(threads(), threads_before_worker, 10'000);
         QCoreApplication::processEvents();
         QCOMPARE(read_all(QStringLiteral("lang.json")), saved_english);
+    }
+
+    void closing_the_window_at_any_phase_leaves_nothing_to_run_data() {
+        QTest::addColumn<Phase>("phase");
+        QTest::newRow("language chooser") << Phase::chooser;
+        QTest::newRow("bar advancing") << Phase::bar;
+        QTest::newRow("worker sleeping") << Phase::worker_sleep;
+        QTest::newRow("difficulty menu") << Phase::difficulty_menu;
+        QTest::newRow("a level with rings in flight") << Phase::rings_in_flight;
+        QTest::newRow("the pause before the next level") << Phase::level_pause;
+        QTest::newRow("Esc menu open") << Phase::esc_menu;
+    }
+    void closing_the_window_at_any_phase_leaves_nothing_to_run() {
+        QFETCH(Phase, phase);
+        GameFixture fixture(phase == Phase::chooser ? QByteArray() : saved_english);
+        reach(fixture, phase);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray setting_before = read_all(QStringLiteral("lang.json"));
+        QPointer<Halvoro> game = fixture.game;
+        // As the game's entry sets it up: closing destroys the window and the game with it.
+        QWidget* root = fixture.root.release();
+        root->setAttribute(Qt::WA_DeleteOnClose);
+        QSignalSpy destroyed(root, &QObject::destroyed);
+        QVERIFY(root->close());
+        QTRY_COMPARE(destroyed.size(), 1);
+        QVERIFY(game.isNull());
+        // Only a finishing call that the worker already handed over may be left; it finds the
+        // game gone and does nothing.
+        QVERIFY(fixture.time->pending() <= (phase == Phase::worker_sleep ? 1 : 0));
+        fixture.time->run_until_idle();
+        QCOMPARE(read_all(QStringLiteral("lang.json")), setting_before);
     }
 };
 
