@@ -16,7 +16,6 @@ using namespace halvoro::probe;
 
 namespace {
 
-constexpr int next_level_pause_ms = 800;
 constexpr int largest_level = std::numeric_limits<int>::max();
 
 // Twelve circles, far enough apart for the 55 px spacing of the largest levels.

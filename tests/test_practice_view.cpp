@@ -16,8 +16,6 @@ using namespace halvoro::probe;
 
 namespace {
 
-constexpr int ring_life_ms = 180;
-
 // Two circles side by side in the middle, so that a text below the first would lie on the label
 // of a third placed right under it.
 //     (300,300)   (400,300)
