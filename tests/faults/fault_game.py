@@ -119,28 +119,31 @@ class Game:
         self.kill()
 
     def threads(self):
+        """The ids of the game's threads."""
         try:
-            return len(os.listdir(f"/proc/{self.proc.pid}/task"))
+            return set(os.listdir(f"/proc/{self.proc.pid}/task"))
         except FileNotFoundError:
-            return 0
+            return set()
 
     def alive(self):
         return self.proc.poll() is None
 
     def wait_worker_sleeping(self):
-        """Until the finishing worker's thread exists: the bar has reached 99 %."""
+        """Until the finishing worker's thread exists: the bar has reached 99 %. Returns its id.
+        Followed by id, not by count: the worker's first step may end the audio's own thread."""
         deadline = time.time() + WORKER_PATIENCE_S
         while time.time() < deadline:
-            if self.threads() > self.threads_at_start:
-                return
+            new = self.threads() - self.threads_at_start
+            if new:
+                return min(new)
             time.sleep(0.01)
         raise pt.Failure("the finishing worker never started")
 
     def wait_menu(self):
         """Until the worker has ended and the difficulty menu stands."""
-        self.wait_worker_sleeping()
+        worker = self.wait_worker_sleeping()
         deadline = time.time() + WORKER_PATIENCE_S
-        while time.time() < deadline and self.threads() > self.threads_at_start:
+        while time.time() < deadline and worker in self.threads():
             time.sleep(0.02)
         time.sleep(0.3)
         shot = self.screen.grab()

@@ -227,7 +227,7 @@ class Matrix:
         try:
             if phase == "bar":
                 time.sleep(0.3)
-                quiet_check(game.threads() == game.threads_at_start, "the bar is still filling")
+                quiet_check(not game.threads() - game.threads_at_start, "the bar is still filling")
             elif phase == "worker sleep":
                 game.wait_worker_sleeping()
                 time.sleep(0.5)
