@@ -18,7 +18,7 @@ Usage: bench/feel.py [--build DIR] [--runs N] [--only STEP]... [--no-write]
 
 DIR is a build with benchmarks (default: build in the source tree): halvoro with its picture and
 music beside it, bench/bare_window and bench/feel_probe. Each figure is the median of N runs
-(default 5; the idle screens take 3, the starts 2N - 1), and every ratio is taken between the game
+(default 5; the idle screens take 3, the starts 3N), and every ratio is taken between the game
 and the bare window measured in the same run. Music goes to SDL's dummy driver unless a row says
 otherwise. Run it on a quiet machine: it takes about six minutes. A step left out keeps its last
 results in the report.
@@ -330,7 +330,9 @@ class Bench:
         return median(cpus), median(wakeups), {t: median(w) for t, w in threads.items()}
 
     def start(self):
-        runs = 2 * self.runs - 1
+        # A start is short and its wall time drifts most with the machine's other work: more runs
+        # stand behind each of its medians than behind the others'.
+        runs = 3 * self.runs
         lines = [
             f"{self.stamp()}, {runs} starts of each program in turn in each language: the time "
             f"from the start of the process to its first painted frame on the screen, the CPU "
