@@ -135,34 +135,25 @@ qint64 fine_bin_ms(qint64 bin_ms) {
 Fetched<ErrorSummaries> fetch_error_summaries(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
                                               qint64 last_press_id) {
-    Fetched<ErrorSummaries> fetched;
-    if (session_ids.empty())
-        return fetched;
-    sqlite3* handle = sqlite_handle(db);
-    if (handle == nullptr) {
-        fetched.error = QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE));
-        return fetched;
-    }
-    const ReadTransaction transaction(db);
-    if (!transaction.failure.isEmpty()) {
-        fetched.error = transaction.failure;
-        return fetched;
-    }
-    const auto spreads = fetch_spreads(db, session_ids, last_press_id);
-    if (!spreads.ok()) {
-        fetched.error = spreads.error;
-        return fetched;
-    }
-    ErrorSummaries& summaries = fetched.value;
-    for (auto spread = spreads.value.cbegin(); spread != spreads.value.cend(); ++spread) {
-        SessionErrorSummary summary;
-        for (const Label label : all_labels)
-            summary.labels[index_of(label)].spread = spread.value()[index_of(label)];
-        if (lay_out(summary))
-            summaries.insert(spread.key(), std::move(summary));
-    }
-    fetched.error = count_errors(handle, summaries, session_ids, last_press_id);
-    return fetched;
+    return read_with_spreads<ErrorSummaries>(
+        db, session_ids, last_press_id, [&](const QHash<qint64, SessionSpreads>& spreads) {
+            Fetched<ErrorSummaries> fetched;
+            sqlite3* handle = sqlite_handle(db);
+            if (handle == nullptr) {
+                fetched.error = QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE));
+                return fetched;
+            }
+            ErrorSummaries& summaries = fetched.value;
+            for (auto spread = spreads.cbegin(); spread != spreads.cend(); ++spread) {
+                SessionErrorSummary summary;
+                for (const Label label : all_labels)
+                    summary.labels[index_of(label)].spread = spread.value()[index_of(label)];
+                if (lay_out(summary))
+                    summaries.insert(spread.key(), std::move(summary));
+            }
+            fetched.error = count_errors(handle, summaries, session_ids, last_press_id);
+            return fetched;
+        });
 }
 
 ErrorHistogram merge_error_summaries(std::span<const SessionErrorSummary* const> sessions) {

@@ -276,25 +276,15 @@ Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
 Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
                                               qint64 last_press_id) {
-    Fetched<ErrorHistogram> fetched;
-    if (session_ids.empty())
-        return fetched;
-    const ReadTransaction transaction(db);
-    if (!transaction.failure.isEmpty()) {
-        fetched.error = transaction.failure;
-        return fetched;
-    }
-    const auto spreads = fetch_spreads(db, session_ids, last_press_id);
-    if (!spreads.ok()) {
-        fetched.error = spreads.error;
-        return fetched;
-    }
-    SessionSpreads chosen{};
-    for (const SessionSpreads& session : spreads.value) {
-        for (const Label label : all_labels)
-            chosen[index_of(label)].add(session[index_of(label)]);
-    }
-    return fetch_error_bins(db, session_ids, chosen, last_press_id);
+    return read_with_spreads<ErrorHistogram>(
+        db, session_ids, last_press_id, [&](const QHash<qint64, SessionSpreads>& spreads) {
+            SessionSpreads chosen{};
+            for (const SessionSpreads& session : spreads) {
+                for (const Label label : all_labels)
+                    chosen[index_of(label)].add(session[index_of(label)]);
+            }
+            return fetch_error_bins(db, session_ids, chosen, last_press_id);
+        });
 }
 
 } // namespace halvoro::progress

@@ -132,6 +132,28 @@ Fetched<QHash<qint64, SessionSpreads>> fetch_spreads(const QSqlDatabase& db,
                                                      std::span<const qint64> session_ids,
                                                      qint64 last_press_id = every_press);
 
+// Reads these sessions' spreads in one read transaction and makes the result from them with
+// `then` while the transaction still lives, so that both see the same record. No sessions give
+// an empty result; a transaction that cannot begin or a failed read, no value and its words.
+template <typename Result, typename Then>
+Fetched<Result> read_with_spreads(const QSqlDatabase& db, std::span<const qint64> session_ids,
+                                  qint64 last_press_id, Then then) {
+    Fetched<Result> fetched;
+    if (session_ids.empty())
+        return fetched;
+    const ReadTransaction transaction(db);
+    if (!transaction.failure.isEmpty()) {
+        fetched.error = transaction.failure;
+        return fetched;
+    }
+    const auto spreads = fetch_spreads(db, session_ids, last_press_id);
+    if (!spreads.ok()) {
+        fetched.error = spreads.error;
+        return fetched;
+    }
+    return then(spreads.value);
+}
+
 // The bins of these sessions' presses up to `last_press_id`, for their spreads (no bins when
 // they spread over no presses). The bins come back from SQL, counted over the presses' index:
 // only counts per bin, never the presses.
