@@ -92,6 +92,13 @@ class Output:
         return {t["thread"]: float(t[key]) for t in self.threads if int(t.get("pid", pid)) == pid}
 
 
+def in_turn(programs, run):
+    """The programs in the order of this run: each run starts with another, so that a change in
+    the machine's load touches all alike and none always comes first after a pause."""
+    shift = run % len(programs)
+    return programs[shift:] + programs[:shift]
+
+
 def median(values):
     return statistics.median(values) if values else float("nan")
 
@@ -196,10 +203,7 @@ class Bench:
         rows = []
         for run in range(self.runs):
             row = {}
-            # In turn, so that a change in the machine's load touches both alike.
-            programs = ("game", "bare", "floor")
-            shift = run % len(programs)
-            for which in programs[shift:] + programs[:shift]:
+            for which in in_turn(("game", "bare", "floor"), run):
                 if which == "game":
                     proc = self.game_to_menu(folder)
                     self.menu_to_level()
@@ -353,10 +357,7 @@ class Bench:
             rows = []
             for run in range(runs):
                 row = {}
-                # Each run starts the three in a different order, so that none always comes
-                # first after a pause or right after another.
-                shift = run % len(programs)
-                for which in programs[shift:] + programs[:shift]:
+                for which in in_turn(programs, run):
                     program = {"game": os.path.join(folder, "halvoro"), "bare": self.bare,
                                "floor": self.floor}[which]
                     out = self.probe("start", *WINDOW_MARGIN, START_PEAK_AFTER_MS, folder, "--",
