@@ -4,10 +4,10 @@
 // counts per press offset, never the presses themselves.
 #include "progress/core/report_data.h"
 
+#include "progress/core/players.h"
 #include "progress/core/record_file.h"
 #include "record/record_layout.h"
 #include "rules/level.h"
-#include "rules/player_name.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -20,7 +20,6 @@ namespace halvoro::progress {
 
 namespace {
 
-constexpr char player_sql[] = "SELECT id, name FROM players WHERE name_key = ? ORDER BY id";
 constexpr char sessions_sql[] = "SELECT id, player_id, started_utc, ended_utc, difficulty,"
                                 " levels_completed FROM sessions%1 ORDER BY started_utc, id";
 constexpr char of_player_sql[] = " WHERE player_id = ?";
@@ -354,23 +353,6 @@ void roll_days(std::vector<ReportDay>& days) {
         }
         days[i].week_tallies = window;
     }
-}
-
-Fetched<std::optional<FoundPlayer>> find_player(const QSqlDatabase& db, const QString& name) {
-    Fetched<std::optional<FoundPlayer>> fetched;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(player_sql));
-    query.addBindValue(player_name_key(name.trimmed()));
-    if (!query.exec()) {
-        fetched.error = error_words(query.lastError());
-        return fetched;
-    }
-    if (query.next())
-        fetched.value = FoundPlayer{query.value(0).toLongLong(), query.value(1).toString()};
-    if (query.lastError().isValid())
-        fetched.error = error_words(query.lastError());
-    return fetched;
 }
 
 GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,

@@ -131,14 +131,6 @@ struct GatheredReport {
     QString error; // SQLite's words for reading
 };
 
-// The id and the kept name of the player named `name` (told apart without regard to case, as the
-// game does); nothing when the record has no such player. The name is bound, never spliced.
-struct FoundPlayer {
-    qint64 id = 0;
-    QString name;
-};
-Fetched<std::optional<FoundPlayer>> find_player(const QSqlDatabase& db, const QString& name);
-
 // Reads the figures of `scope` from the record in one read transaction; days are `zone`'s.
 GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
                              const QTimeZone& zone);

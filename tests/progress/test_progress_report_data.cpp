@@ -109,7 +109,6 @@ private slots:
         const std::optional<QString> everyone;
         const std::optional<QString> ana = QStringLiteral("Ana \"Quick\", Jr.");
         const QString ana_kept = *ana;
-        const QString li_kept = QStringLiteral("小明\nLi");
         QTest::newRow("every player")
             << everyone << SessionChoice{} << 0 << std::vector<qint64>{1, 2, 3, 4}
             << QList<qint64>{4, 2, 3, 2} << QString();
@@ -118,9 +117,6 @@ private slots:
         QTest::newRow("name in other case, spaces around")
             << std::optional<QString>(QStringLiteral("  ANA \"QUICK\", JR.  ")) << SessionChoice{}
             << 0 << std::vector<qint64>{1, 3} << QList<qint64>{2, 1, 2, 1} << ana_kept;
-        QTest::newRow("Chinese name with a line feed")
-            << std::optional<QString>(li_kept) << SessionChoice{} << 0 << std::vector<qint64>{2, 4}
-            << QList<qint64>{2, 1, 1, 1} << li_kept;
         QTest::newRow("from a day on")
             << everyone << days("2026-03-02", nullptr) << 0 << std::vector<qint64>{3, 4}
             << QList<qint64>{1, 0, 0, 0} << QString();
@@ -195,6 +191,8 @@ private slots:
         QTest::newRow("part of a name") << QStringLiteral("Ana");
         QTest::newRow("SQL in the name") << QStringLiteral("x' OR '1'='1");
         QTest::newRow("the unnamed player's empty name, for every player") << QString();
+        // The record may hold one, but the game takes no name with a line feed.
+        QTest::newRow("a name the game refuses") << QStringLiteral("小明\nLi");
     }
 
     void a_player_the_record_lacks_is_a_failure() {
