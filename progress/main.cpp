@@ -4,13 +4,16 @@
 #include "progress/core/command_line.h"
 #include "progress/core/language.h"
 #include "progress/core/record_file.h"
+#include "progress/core/report_command_line.h"
 #include "progress/core/texts.h"
+#include "progress/report/report_command.h"
 #include "progress/window/progress_window.h"
 #include "progress/window/quit_on_signal.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -38,6 +41,24 @@ int run_without_window(const Command& command, const ProgressTexts& texts, int a
     return run_command(command, record_path_of(command), texts, out, err);
 }
 
+// --report: the pages are painted with Qt GUI's fonts and written to a file; nothing is shown,
+// so no display is needed.
+int write_report(const QStringList& arguments, Language language, int argc, char* argv[]) {
+    const ReportCommand command =
+        parse_report_command(arguments, texts_for(language), report_texts_for(language));
+    QFile err;
+    err.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+             QFileDevice::DontCloseHandle);
+    if (!command.mistake.isEmpty())
+        return run_report_command(command, QString(), language, err);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QGuiApplication app(argc, argv);
+    return run_report_command(
+        command, command.record_path.isEmpty() ? default_record_path() : command.record_path,
+        language, err);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -46,6 +67,8 @@ int main(int argc, char* argv[]) {
         arguments << QString::fromLocal8Bit(argv[i]);
     const Language language = choose_language();
     const ProgressTexts& texts = texts_for(language);
+    if (asks_for_report(arguments))
+        return write_report(arguments, language, argc, argv);
     const Command command = parse_command_line(arguments, texts);
     if (command.action != Command::Action::window)
         return run_without_window(command, texts, argc, argv);
