@@ -25,7 +25,8 @@ play_packages=(
     cmake              # the build
     ninja-build        # what cmake generates for
     pkg-config         # finds SDL2 and SDL2_mixer
-    qt6-base-dev       # Qt 6.4 Core, Gui, Widgets and Sql (the window, canvas, timers, JSON)
+    qt6-base-dev       # Qt 6.4 Core, Gui, Widgets, Sql and Print Support (the window, canvas,
+                       # timers, JSON, the progress report's PDF and printing)
     qt6-qpa-plugins    # the xcb platform: the window on an X display
     libqt6opengl6-dev  # Qt6OpenGL's CMake files, which Qt6Charts' need and qt6-charts-dev omits
     libsqlite3-dev     # SQLite's own interface: the progress window's fast CSV export
@@ -57,6 +58,7 @@ test_packages=(
     lintian            # test.sh: Debian's checks of the .deb
     appstream          # test.sh: appstreamcli validates the AppStream metadata
     debootstrap        # packaging/test_package_in_root.sh: a clean Debian 12 to install into
+    poppler-utils      # pdftotext, pdfinfo and pdftoppm: the progress report's PDF read back
 )
 
 case $1 in

@@ -16,6 +16,17 @@ constexpr double dash_pt = 4;
 
 } // namespace
 
+std::vector<double> ticks_of(const ValueScale& scale) {
+    std::vector<double> ticks;
+    if (scale.step <= 0)
+        return ticks;
+    // Whole steps only, and none past either end: a tick outside would be drawn off the plot.
+    for (double tick = std::ceil(scale.min / scale.step) * scale.step; tick <= scale.max;
+         tick += scale.step)
+        ticks.push_back(tick);
+    return ticks;
+}
+
 QPointF ChartFrame::at(double x_value, double y_value) const {
     const double x_span = x.max > x.min ? x.max - x.min : 1;
     const double y_span = y.max > y.min ? y.max - y.min : 1;
@@ -28,14 +39,15 @@ void draw_axes(QPainter& painter, const ChartFrame& frame, const std::vector<Axi
     painter.save();
     const QFontMetricsF metrics(painter.font());
     painter.setPen(QPen(QColor(grid_colour), 0.5));
-    for (double tick = frame.y.min; tick <= frame.y.max + frame.y.step / 2; tick += frame.y.step) {
+    const std::vector<double> ticks = ticks_of(frame.y);
+    for (const double tick : ticks) {
         const QPointF left = frame.at(frame.x.min, tick);
         painter.drawLine(left, QPointF(frame.plot.right(), left.y()));
     }
     painter.setPen(QPen(QColor(ink_colour), 0.75));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(frame.plot);
-    for (double tick = frame.y.min; tick <= frame.y.max + frame.y.step / 2; tick += frame.y.step) {
+    for (const double tick : ticks) {
         const QPointF left = frame.at(frame.x.min, tick);
         const QString text = QString::number(std::lround(tick));
         painter.drawText(QPointF(left.x() - tick_gap_pt - metrics.horizontalAdvance(text),

@@ -19,6 +19,9 @@ inline constexpr QRgb long_colour = 0xc0580e;
 inline constexpr QRgb grid_colour = 0xd0d0d0;
 inline constexpr QRgb ink_colour = 0x202020;
 
+// The multiples of `scale`'s step from its min to its max, both included.
+std::vector<double> ticks_of(const ValueScale& scale);
+
 // A plot's area on the page and the values it spans.
 struct ChartFrame {
     QRectF plot;

@@ -43,6 +43,7 @@ constexpr double map_dot_least_pt = 0.9;
 constexpr double map_dot_most_pt = 3.5;
 constexpr double mean_cross_pt = 7;
 constexpr double day_dot_pt = 1.6;
+constexpr double rolling_pen_pt = 1.2;
 constexpr int most_axis_ticks = 6;
 constexpr int offset_decimals = 2;
 constexpr int seconds_per_minute = 60;
@@ -52,8 +53,8 @@ constexpr int map_dot_alpha = 120;
 constexpr QRgb mean_colour = 0xb00020;
 
 // The table of sessions: each column's share of the width.
-constexpr std::array session_column_shares{0.16, 0.09, 0.07, 0.06, 0.07,
-                                           0.08, 0.09, 0.08, 0.09, 0.21};
+constexpr std::array session_column_shares{0.18, 0.09, 0.07, 0.07, 0.08,
+                                           0.07, 0.08, 0.07, 0.08, 0.21};
 
 // Rounded first, so that -0.004 reads 0.00 rather than -0.00.
 QString signed_number(const QLocale& locale, double value, int decimals) {
@@ -315,7 +316,7 @@ private:
             std::vector<AxisLabel> x_labels;
             const ValueScale ticks =
                 value_scale(double(histogram.low_ms), double(high_ms), most_axis_ticks);
-            for (double tick = ticks.min; tick <= ticks.max; tick += ticks.step) {
+            for (const double tick : ticks_of(ticks)) {
                 if (tick >= frame.x.min && tick <= frame.x.max)
                     x_labels.push_back({tick, QString::number(std::lround(tick))});
             }
@@ -403,21 +404,22 @@ private:
                         rolling << frame.at(x, *value);
                 }
                 painter.setBrush(Qt::NoBrush);
-                painter.setPen(kind_pen(long_kind, 1.2));
+                painter.setPen(kind_pen(long_kind, rolling_pen_pt));
                 painter.drawPolyline(rolling);
             }
         }
         flow.y += two_plots_height;
         painter.setFont(flow.font(small_pt));
-        QPen short_dot = kind_pen(false, 1);
-        QPen long_dot = kind_pen(true, 1);
+        const auto day_key = [&](Label label, bool dot) {
+            const bool long_kind = label == Label::long_press;
+            return KeyEntry{dot ? kind_pen(long_kind, 1) : kind_pen(long_kind, rolling_pen_pt),
+                            words[dot ? ReportText::trend_day : ReportText::trend_rolling].arg(
+                                format.label(label)),
+                            dot};
+        };
         draw_key(painter, QPointF(flow.area.left() + chart_left_pt, flow.y),
-                 {{short_dot,
-                   format.label(Label::short_press) + u' ' + words[ReportText::trend_day], true},
-                  {long_dot, format.label(Label::long_press) + u' ' + words[ReportText::trend_day],
-                   true},
-                  {kind_pen(false, 1.2), words[ReportText::trend_rolling]},
-                  {kind_pen(true, 1.2), words[ReportText::trend_rolling]}});
+                 {day_key(Label::short_press, true), day_key(Label::long_press, true),
+                  day_key(Label::short_press, false), day_key(Label::long_press, false)});
         flow.y += flow.line_height(small_pt);
     }
 
