@@ -73,6 +73,8 @@ ReportCommand parse_report_command(const QStringList& arguments, const ProgressT
                     return mistake(texts[Text::cli_missing_file].arg(report_option));
                 command.target = *value;
             } else if (options[o] == player_option) {
+                if (value->trimmed().isEmpty())
+                    return mistake(words[ReportText::cli_missing_name].arg(player_option));
                 command.player = *value;
             } else if (options[o] == record_option) {
                 if (value->isEmpty())

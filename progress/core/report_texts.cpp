@@ -72,6 +72,7 @@ const ReportTexts english_report_texts{{
     "halvoro-progress: --from %1 is after --to %2",
     "halvoro-progress: no player named %1 in %2",
     "halvoro-progress: %1 only goes with --report",
+    "halvoro-progress: %1 needs a player's name",
 }};
 
 const ReportTexts chinese_report_texts{{
@@ -135,6 +136,7 @@ const ReportTexts chinese_report_texts{{
     "halvoro-progress：--from %1 晚於 --to %2",
     "halvoro-progress：%2 中沒有名為 %1 的練習者",
     "halvoro-progress：%1 只能與 --report 一起使用",
+    "halvoro-progress：%1 需要練習者的名字",
 }};
 
 const ReportTexts& report_texts_for(Language language) {

@@ -75,8 +75,9 @@ enum class ReportText : std::size_t {
     cli_days_backwards,
     cli_no_player,
     cli_report_with,
+    cli_missing_name,
 };
-inline constexpr std::size_t report_text_count = 60;
+inline constexpr std::size_t report_text_count = 61;
 
 struct ReportTexts {
     std::array<std::string_view, report_text_count> texts;
