@@ -649,12 +649,16 @@ private:
 
 } // namespace
 
-int paint_report(QPagedPaintDevice& device, Paper paper, const ReportData& data,
+int paint_report(QPagedPaintDevice& device, std::optional<Paper> paper, const ReportData& data,
                  const ReportLook& look) {
-    device.setPageLayout(
-        QPageLayout(QPageSize(paper == Paper::letter ? QPageSize::Letter : QPageSize::A4),
-                    QPageLayout::Portrait, QMarginsF(margin_mm, margin_mm, margin_mm, margin_mm),
-                    QPageLayout::Millimeter));
+    const QMarginsF margins(margin_mm, margin_mm, margin_mm, margin_mm);
+    if (paper) {
+        device.setPageLayout(
+            QPageLayout(QPageSize(*paper == Paper::letter ? QPageSize::Letter : QPageSize::A4),
+                        QPageLayout::Portrait, margins, QPageLayout::Millimeter));
+    } else {
+        device.setPageMargins(margins, QPageLayout::Millimeter);
+    }
     QPainter painter;
     if (!painter.begin(&device))
         return 0;

@@ -10,6 +10,8 @@
 #include <QPagedPaintDevice>
 #include <QString>
 
+#include <optional>
+
 namespace halvoro::progress {
 
 // What a report is written in, beside its figures.
@@ -23,9 +25,10 @@ struct ReportLook {
 // Lays the report out on `device`'s pages, from its first: the header, the figures of short and
 // long presses, the histograms, the trends, the pointers with their press maps, the movement
 // while held, the device tests and the sessions, a new page wherever the next part would not fit.
-// The device is laid out for `paper` first. Every text is drawn as plain text. Gives the number
-// of pages.
-int paint_report(QPagedPaintDevice& device, Paper paper, const ReportData& data,
+// The device is laid out for `paper` first, or keeps the paper chosen for it (a printer's) with
+// the report's margins. Every text is drawn as plain text. Gives the number of pages, 0 when the
+// device could not be painted on.
+int paint_report(QPagedPaintDevice& device, std::optional<Paper> paper, const ReportData& data,
                  const ReportLook& look);
 
 // Writes the report as a PDF file at `path`, the file only once it is whole (a failed write

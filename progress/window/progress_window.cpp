@@ -10,6 +10,7 @@
 #include "progress/window/message_page.h"
 #include "progress/window/pointer_charts.h"
 #include "progress/window/record_problem_line.h"
+#include "progress/window/report_button.h"
 #include "progress/window/session_table.h"
 #include "progress/window/settings_dialog.h"
 #include "progress/window/trend_charts.h"
@@ -115,12 +116,15 @@ void ProgressWindow::build_toolbar(QWidget* parent) {
     reload_button = new QPushButton(texts[Text::reload_button], parent);
     export_button = new QPushButton(texts[Text::export_button], parent);
     export_sessions_button = new QPushButton(texts[Text::export_sessions_button], parent);
+    report_button = new ReportButton(
+        record_path, window_language, [this] { return report_scope(); }, parent);
     // Made in the row's order, which Tab follows.
     device_test_button = new QPushButton(texts[Text::device_test_button], parent);
     settings_button = new QPushButton(texts[Text::settings_button], parent);
     row->addWidget(reload_button);
     row->addWidget(export_button);
     row->addWidget(export_sessions_button);
+    row->addWidget(report_button);
     row->addWidget(device_test_button);
     row->addStretch(1);
     row->addWidget(settings_button);
@@ -317,6 +321,11 @@ void ProgressWindow::tell_failure(const QString& text) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->button(QMessageBox::Ok)->setText(texts[Text::close_button]);
     box->open();
+}
+
+ReportScope ProgressWindow::report_scope() const {
+    // The window shows every player's sessions on every day.
+    return {};
 }
 
 } // namespace halvoro::progress

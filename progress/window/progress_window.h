@@ -4,6 +4,7 @@
 #include "progress/core/display_format.h"
 #include "progress/core/language.h"
 #include "progress/core/record_reader.h"
+#include "progress/core/report_data.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,6 +27,7 @@ class ErrorCharts;
 class MessagePage;
 class PointerCharts;
 class RecordProblemLine;
+class ReportButton;
 class SessionTableModel;
 class SettingsDialog;
 class TrendCharts;
@@ -71,7 +73,10 @@ public:
     // The line about records set aside as damaged; empty when there are none.
     QString set_aside_text() const;
     QPushButton* settings_button_shown() const { return settings_button; }
+    ReportButton* report_button_shown() const { return report_button; }
     std::vector<qint64> chosen_sessions() const { return chosen_ids; }
+    // What a report made now covers: the players and days the window shows.
+    ReportScope report_scope() const;
 
 signals:
     // The record was read and is shown, whatever it held: the list, or a page instead of it.
@@ -121,6 +126,7 @@ private:
     QString set_aside_path; // the newest, opened by set_aside_button
     QPushButton* settings_button = nullptr;
     QPushButton* device_test_button = nullptr;
+    ReportButton* report_button = nullptr;
     QStackedWidget* pages = nullptr;
     QSplitter* splitter = nullptr;
     MessagePage* message_page = nullptr;

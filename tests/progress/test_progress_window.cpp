@@ -644,13 +644,14 @@ private slots:
             reached << QApplication::focusWidget();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        // Reload, the two exports, the device test, Settings, in the row's order; the set-aside
-        // record's button is hidden.
+        // Reload, the two exports, the report, the device test, Settings, in the row's order; the
+        // set-aside record's button is hidden.
         const QList<QWidget*> expected{buttons[0],
                                        buttons[1],
                                        buttons[2],
                                        buttons[3],
                                        buttons[4],
+                                       buttons[5],
                                        window->session_view(),
                                        window->chart_tabs()->tabBar(),
                                        window->trend_charts()->step_chooser(),
