@@ -50,6 +50,9 @@ constexpr int seconds_per_minute = 60;
 constexpr int seconds_per_hour = 3600;
 constexpr int bar_alpha = 150;
 constexpr int map_dot_alpha = 120;
+constexpr int map_least_alpha = 40;
+// Past this many distinct offsets, a map is drawn as a density of squares rather than dots.
+constexpr std::size_t dense_map_points = 400;
 constexpr QRgb mean_colour = 0xb00020;
 
 // The table of sessions: each column's share of the width.
@@ -500,23 +503,37 @@ private:
                              QPointF(square.right(), square.center().y()));
             painter.drawLine(QPointF(square.center().x(), square.top()),
                              QPointF(square.center().x(), square.bottom()));
-            painter.setPen(QPen(QColor(ink_colour), 1));
-            painter.drawEllipse(square.center(), per_radius, per_radius);
             qint64 most = 1;
             for (const PressPoint& point : map.points)
                 most = std::max(most, point.presses);
-            QColor dot(short_colour);
-            dot.setAlpha(map_dot_alpha);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(dot);
+            // Few presses: a dot each, larger where several began. Many: each pixel of the game
+            // a square, the darker the more presses began there.
+            const bool dense = map.points.size() > dense_map_points;
+            const double pixel_pt = per_radius / circle_radius_px;
             for (const PressPoint& point : map.points) {
-                const double size =
-                    map_dot_least_pt + (map_dot_most_pt - map_dot_least_pt) *
-                                           std::sqrt(double(point.presses) / double(most));
-                painter.drawEllipse(at(point.dx_px / double(circle_radius_px),
-                                       point.dy_px / double(circle_radius_px)),
-                                    size, size);
+                const double share = std::sqrt(double(point.presses) / double(most));
+                const QPointF centre = at(point.dx_px / double(circle_radius_px),
+                                          point.dy_px / double(circle_radius_px));
+                QColor colour(short_colour);
+                if (dense) {
+                    colour.setAlpha(map_least_alpha +
+                                    int(std::lround((255 - map_least_alpha) * share)));
+                    painter.fillRect(QRectF(centre - QPointF(pixel_pt, pixel_pt) / 2,
+                                            QSizeF(pixel_pt, pixel_pt)),
+                                     colour);
+                } else {
+                    colour.setAlpha(map_dot_alpha);
+                    painter.setBrush(colour);
+                    const double size =
+                        map_dot_least_pt + (map_dot_most_pt - map_dot_least_pt) * share;
+                    painter.drawEllipse(centre, size, size);
+                }
             }
+            // The circle's edge over the presses, so that it shows however many there are.
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(QColor(ink_colour), 1));
+            painter.drawEllipse(square.center(), per_radius, per_radius);
             if (const auto mean = map.mean_offset()) {
                 const QPointF centre = at(mean->x(), mean->y());
                 painter.setPen(QPen(QColor(mean_colour), 1.5));

@@ -54,6 +54,9 @@ constexpr int canvas_width_px = 800;
 constexpr int canvas_height_px = 600;
 constexpr int circle_radius_px = 40;
 constexpr double stray_mean_px = 3;
+// Where each pointer's presses land on average, from the circle's centre: a pen whose tip and
+// cursor are apart presses low and right.
+constexpr std::array<std::array<int, 2>, 3> pointer_bias_px{{{0, 0}, {-2, 1}, {6, 8}}};
 
 QString utc_text(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
@@ -117,6 +120,14 @@ void generate_record(const QString& path, int sessions, qint64 presses, std::uin
             press.pointer = QLatin1StringView(pointers[std::size_t(pointer)]);
             press.press_dx_px = pick(2 * circle_radius_px) - circle_radius_px;
             press.press_dy_px = pick(2 * circle_radius_px) - circle_radius_px;
+            // A press begins on the circle: the square's point is moved onto it, at the same
+            // angle, as far from the centre as the square's ring it is on.
+            const int ring = std::max(std::abs(press.press_dx_px), std::abs(press.press_dy_px));
+            const double angle = std::atan2(press.press_dy_px, press.press_dx_px);
+            press.press_dx_px = int(std::lround(ring * std::cos(angle)));
+            press.press_dy_px = int(std::lround(ring * std::sin(angle)));
+            press.press_dx_px += pointer_bias_px[std::size_t(pointer)][0];
+            press.press_dy_px += pointer_bias_px[std::size_t(pointer)][1];
             press.stray_px = std::round(stray(random) * 10) / 10;
             press.reaction_ms =
                 std::max(int(std::lround(reaction_ms + reaction_scatter_ms * standard(random))),
