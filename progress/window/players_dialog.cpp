@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/window/players_dialog.h"
 
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,8 +27,8 @@ QString shown_name(const ProgressTexts& texts, const QString& name) {
 
 } // namespace
 
-PlayersDialog::PlayersDialog(const ProgressTexts& texts, QWidget* parent)
-    : QDialog(parent), texts(texts) {
+PlayersDialog::PlayersDialog(const Formatter& format, QWidget* parent)
+    : QDialog(parent), format(format), texts(format.texts()) {
     setWindowTitle(texts[Text::players_title]);
     auto* column = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -78,9 +79,15 @@ void PlayersDialog::set_players(const std::vector<Listed>& listed) {
         // QTreeWidgetItem shows its texts as plain text.
         auto* item = new QTreeWidgetItem(players_list);
         item->setText(name_column, shown_name(texts, entry.player.name));
-        item->setText(sessions_column, QString::number(entry.player.sessions));
+        item->setText(sessions_column, format.count(entry.player.sessions));
         item->setTextAlignment(sessions_column, Qt::AlignRight | Qt::AlignVCenter);
-        item->setText(last_column, entry.player.last_started_utc.left(10));
+        // In the window's language and time zone, as the session list shows it.
+        const QDateTime last =
+            QDateTime::fromString(entry.player.last_started_utc, Qt::ISODateWithMs);
+        item->setText(last_column,
+                      entry.player.last_started_utc.isEmpty()
+                          ? QString()
+                          : format.date_time(last.toUTC(), entry.player.last_started_utc));
         if (entry.player.id == kept_id)
             item->setSelected(true);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "progress/core/display_format.h"
 #include "progress/core/players.h"
 #include "progress/core/texts.h"
 
@@ -22,7 +23,7 @@ class PlayersDialog : public QDialog {
     Q_OBJECT
 
 public:
-    PlayersDialog(const ProgressTexts& texts, QWidget* parent);
+    PlayersDialog(const Formatter& format, QWidget* parent);
 
     // The record's players, with their sessions and presses as the window counted them.
     struct Listed {
@@ -53,6 +54,7 @@ public:
 private:
     void update_buttons();
 
+    const Formatter& format;
     const ProgressTexts& texts;
     std::vector<Listed> players;
     QTreeWidget* players_list = nullptr;

@@ -329,7 +329,7 @@ PlayersDialog* ProgressWindow::open_players() {
         players_dialog->activateWindow();
         return players_dialog;
     }
-    players_dialog = new PlayersDialog(texts, this);
+    players_dialog = new PlayersDialog(format, this);
     players_dialog->setAttribute(Qt::WA_DeleteOnClose);
     players_dialog->add = [this](const QString& name) { reader->add_player(name); };
     players_dialog->rename = [this](qint64 id, const QString& name) {
