@@ -20,6 +20,7 @@ namespace halvoro::progress {
 
 namespace {
 
+constexpr char player_by_id_sql[] = "SELECT name FROM players WHERE id = ?";
 constexpr char sessions_sql[] = "SELECT id, player_id, started_utc, ended_utc, difficulty,"
                                 " levels_completed FROM sessions%1 ORDER BY started_utc, id";
 constexpr char of_player_sql[] = " WHERE player_id = ?";
@@ -370,7 +371,20 @@ GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
         return fail(transaction.failure);
 
     std::optional<qint64> player_id;
-    if (scope.player) {
+    if (scope.player_id) {
+        QSqlQuery query(db);
+        query.prepare(QLatin1StringView(player_by_id_sql));
+        query.addBindValue(*scope.player_id);
+        if (!query.exec())
+            return fail(error_words(query.lastError()));
+        if (!query.next()) {
+            gathered.failure = ReportFailure::no_player;
+            return gathered;
+        }
+        player_id = scope.player_id;
+        data.player_name = query.value(0).toString();
+        data.every_player = false;
+    } else if (scope.player) {
         const auto found = find_player(db, *scope.player);
         if (!found.ok())
             return fail(found.error);

@@ -24,6 +24,8 @@ struct ReportScope {
     // Whether a game may be writing the record now: its newest open session may be the one it
     // plays. Without one, every session that never ended was cut short.
     bool game_may_run = false;
+    // Or the player by id, as the window knows them (the unnamed player has no name to type).
+    std::optional<qint64> player_id;
 };
 
 // How far presses moved while held (the record's stray distance), in pixels of the game.

@@ -205,6 +205,7 @@ const ProgressTexts english_texts{{
     "halvoro-progress: nothing was deleted; --delete-player deletes that player's records for "
     "good, so it needs --yes as well",
     "halvoro-progress: deleted the player “%1”, %2 sessions and %3 presses from %4\n",
+    "Player",
 }};
 
 // Traditional Chinese.
@@ -394,6 +395,7 @@ const ProgressTexts chinese_texts{{
     "halvoro-progress：未刪除任何紀錄；--delete-player 會永久刪除該玩家的紀錄，因此須同時加上 "
     "--yes",
     "halvoro-progress：已從 %4 刪除玩家「%1」、%2 場練習與 %3 次按壓\n",
+    "玩家",
 }};
 
 const ProgressTexts& texts_for(Language language) {

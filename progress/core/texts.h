@@ -168,8 +168,9 @@ enum class Text : std::size_t {
     cli_no_such_player,
     cli_delete_player_needs_yes,
     cli_player_deleted,
+    column_player,
 };
-inline constexpr std::size_t text_count = 154;
+inline constexpr std::size_t text_count = 155;
 
 // One language's texts, UTF-8, indexed by Text.
 struct ProgressTexts {

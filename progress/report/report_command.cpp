@@ -38,11 +38,12 @@ int run_report_command(const ReportCommand& command, const QString& record_path,
         return exit_failure;
     }
     GatheredReport gathered;
-    gathered.data.scope = {command.player, command.choice, false};
+    gathered.data.scope = {command.player, command.choice, false, std::nullopt};
     if (!missing) {
         // A game that has the record open keeps a log beside it.
         const bool game_may_run = QFileInfo::exists(record_path + QStringLiteral("-wal"));
-        gathered = gather_report(record.database(), {command.player, command.choice, game_may_run},
+        gathered = gather_report(record.database(),
+                                 {command.player, command.choice, game_may_run, std::nullopt},
                                  format.zone());
     } else if (command.player) {
         gathered.failure = ReportFailure::no_player;

@@ -3,6 +3,7 @@
 // that writes a PDF file), read back with pdftotext: the window's language and the record's
 // figures.
 #include "progress/core/report_texts.h"
+#include "progress/window/player_chooser.h"
 #include "progress/window/report_button.h"
 
 #include "small_record.h"
@@ -12,6 +13,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +107,48 @@ private slots:
         QVERIFY(
             text.contains(line(words[ReportText::row_right] + u' ' + texts[Text::percent].arg(50) +
                                u' ' + texts[Text::percent].arg(67))));
+    }
+
+    // The report covers the player chosen in the window: by id, so that the unnamed player, who
+    // has no name to type, has a report too.
+    void follows_the_chosen_player_data() {
+        QTest::addColumn<QString>("name"); // empty: the unnamed player
+        QTest::addColumn<QString>("player_line");
+        QTest::addColumn<int>("sessions");
+        QTest::newRow("Ana") << QStringLiteral("Ana \"Quick\", Jr.")
+                             << QStringLiteral("Player: Ana \"Quick\", Jr.") << 2;
+        QTest::newRow("a name with a line feed")
+            << QStringLiteral("小明\nLi") << QStringLiteral("Player: 小明") << 2;
+        QTest::newRow("the unnamed player")
+            << QString() << QStringLiteral("Player: (no name)") << 0;
+    }
+
+    void follows_the_chosen_player() {
+        QFETCH(QString, name);
+        QFETCH(QString, player_line);
+        QFETCH(int, sessions);
+        const std::unique_ptr<ProgressWindow> window = open_window(record_path);
+        QVERIFY(window);
+        qint64 id = 0;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("players"));
+            db.setDatabaseName(record_path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT id FROM players WHERE name = ?"));
+            // An empty text, not a null one: the unnamed player's name is '', never NULL.
+            query.addBindValue(name.isEmpty() ? QStringLiteral("") : name);
+            QVERIFY(query.exec() && query.next());
+            id = query.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("players"));
+        window->player_chooser()->choose(id);
+        const QString pdf = dir.filePath(QStringLiteral("chosen.pdf"));
+        QCOMPARE(window->report_button_shown()->save_pdf(pdf), QString());
+        const QString text = pdf_text(pdf);
+        QVERIFY2(text.contains(player_line), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Sessions: %1\n").arg(sessions)));
     }
 
     // A record that cannot be read: no file, and the reason.

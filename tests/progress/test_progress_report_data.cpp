@@ -156,7 +156,8 @@ private slots:
         QFETCH(QList<qint64>, figures);
         QFETCH(QString, kept_name);
 
-        const GatheredReport gathered = gather({player, choice, false}, fixed_zone(zone_hours));
+        const GatheredReport gathered =
+            gather({player, choice, false, std::nullopt}, fixed_zone(zone_hours));
         QCOMPARE(gathered.failure, ReportFailure::none);
         const ReportData& data = gathered.data;
         QCOMPARE(ids_of(data), sessions);
@@ -197,14 +198,14 @@ private slots:
 
     void a_player_the_record_lacks_is_a_failure() {
         QFETCH(QString, name);
-        const GatheredReport gathered = gather({name, {}, false});
+        const GatheredReport gathered = gather({name, {}, false, std::nullopt});
         QCOMPARE(gathered.failure, ReportFailure::no_player);
         QVERIFY(gathered.data.sessions.empty());
     }
 
     // The same bins as the window draws for the same sessions, when every pointer counts.
     void histogram_equals_the_windows() {
-        const GatheredReport gathered = gather({std::nullopt, {}, false});
+        const GatheredReport gathered = gather({std::nullopt, {}, false, std::nullopt});
         const std::vector<qint64> ids = ids_of(gathered.data);
         const Fetched<ErrorHistogram> window = fetch_error_histogram(small->database(), ids);
         QVERIFY(window.ok());
@@ -235,7 +236,7 @@ private slots:
         QFETCH(QPointF, mean);
         QFETCH(double, long_stray_mean);
         QFETCH(double, long_stray_max);
-        const GatheredReport gathered = gather({std::nullopt, {}, false});
+        const GatheredReport gathered = gather({std::nullopt, {}, false, std::nullopt});
         const PointerFigures& figures = gathered.data.pointers[std::size_t(pointer)];
         QList<int> read;
         for (const PressPoint& point : figures.map.points)
@@ -251,7 +252,7 @@ private slots:
 
     // Every press's stray together: a 3.5, b 0.1, e 0.25, g 1.5 short; c 0, d 12, f 7.75 long.
     void stray_of_each_kind() {
-        const ReportData data = gather({std::nullopt, {}, false}).data;
+        const ReportData data = gather({std::nullopt, {}, false, std::nullopt}).data;
         const StrayFigures& short_stray = data.stray[index_of(Label::short_press)];
         const StrayFigures& long_stray = data.stray[index_of(Label::long_press)];
         QCOMPARE(short_stray.presses, 4);
@@ -274,7 +275,7 @@ private slots:
     void sessions_cut_short_and_their_length() {
         QFETCH(bool, game_may_run);
         QFETCH(QList<bool>, cut_short);
-        const ReportData data = gather({std::nullopt, {}, game_may_run}).data;
+        const ReportData data = gather({std::nullopt, {}, game_may_run, std::nullopt}).data;
         QList<bool> read;
         for (const ReportSession& session : data.sessions)
             read << session.cut_short;
@@ -347,7 +348,7 @@ private slots:
 
     // Days come from the sessions' starts in the time zone, and roll over them.
     void days_from_the_record() {
-        const ReportData data = gather({std::nullopt, {}, false}, fixed_zone(2)).data;
+        const ReportData data = gather({std::nullopt, {}, false, std::nullopt}, fixed_zone(2)).data;
         // Two hours east: sessions 1 on the 1st, 2 on the 2nd (00:30), 4 on the 3rd.
         QCOMPARE(data.days.size(), std::size_t(3));
         QCOMPARE(data.days[0].day, QDate(2026, 3, 1));
@@ -416,8 +417,8 @@ private slots:
             }
         }
         const RecordConnection connection(path);
-        const GatheredReport gathered =
-            gather_report(connection.database(), {std::nullopt, choice, false}, fixed_zone(0));
+        const GatheredReport gathered = gather_report(
+            connection.database(), {std::nullopt, choice, false, std::nullopt}, fixed_zone(0));
         QList<double> read;
         for (const DeviceResult& result : gathered.data.device_tests)
             read << result.tp_bits_per_s.value_or(-1);
