@@ -13,10 +13,15 @@
 //   choose_sql/N      ... binned in SQL instead, as a choice made before the summaries are read
 //   sessions_query    the session list's queries alone
 //   csv               the whole record as CSV, in rows per second
+//   report_figures    the report's figures of the whole record (2,000 sessions over about a
+//                     year), /1 with one pointer's presses alone: a change of the report's choice
+//   report            ... and its pages laid out and written as a PDF, with their number
 #include "progress/core/csv_export.h"
 #include "progress/core/error_summaries.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_file.h"
+#include "progress/core/report_data.h"
+#include "progress/report/report_pages.h"
 #include "progress/window/progress_window.h"
 
 #include "record_generator.h"
@@ -220,5 +225,44 @@ void csv(benchmark::State& state) {
     state.counters["rows_per_s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
 }
 BENCHMARK(csv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole record, or with /1 the pen's presses alone, as the report reads it.
+ReportScope report_scope(bool one_pointer) {
+    ReportScope scope;
+    if (one_pointer)
+        scope.choice.pointers = {false, false, true};
+    return scope;
+}
+
+void report_figures(benchmark::State& state) {
+    const RecordConnection record(large_record());
+    for (auto _ : state) {
+        const GatheredReport gathered =
+            gather_report(record.database(), report_scope(state.range(0) == 1), QTimeZone::utc());
+        if (gathered.failure != ReportFailure::none || gathered.data.sessions.empty())
+            state.SkipWithError("the report's figures did not come back");
+    }
+}
+BENCHMARK(report_figures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void report(benchmark::State& state) {
+    const RecordConnection record(large_record());
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    const Formatter format(english_texts, QLocale::c(), QTimeZone::utc());
+    const ReportLook look{format, english_report_texts, QDateTime::currentDateTimeUtc(),
+                          QStringLiteral("bench")};
+    std::size_t sessions = 0;
+    for (auto _ : state) {
+        const GatheredReport gathered =
+            gather_report(record.database(), report_scope(false), QTimeZone::utc());
+        if (!write_report_pdf(path, Paper::a4, gathered.data, look).isEmpty())
+            state.SkipWithError("the report was not written");
+        sessions = gathered.data.sessions.size();
+    }
+    state.counters["sessions"] = double(sessions);
+    state.counters["MB"] = double(QFile(path).size()) / 1e6;
+}
+BENCHMARK(report)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The report's figures, read from real records: the small record (small_record.h) added up by
 // hand, the histogram against the window's own, the rolling 7 days and the sessions' bests.
+#include "progress/core/paper_size.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_file.h"
 #include "progress/core/report_data.h"
+#include "progress/core/report_texts.h"
 
 #include "record_fixture.h"
 #include "small_record.h"
@@ -19,10 +21,21 @@ using namespace halvoro::progress;
 using namespace halvoro::progress::testing;
 
 Q_DECLARE_METATYPE(SessionChoice)
+Q_DECLARE_METATYPE(Paper)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::vector<qint64>)
 
 namespace {
+
+// The "%1", "%2" a text holds, in order of number.
+QList<int> placeholders(const QString& text) {
+    QList<int> found;
+    for (int n = 1; n <= 9; ++n) {
+        if (text.contains(QStringLiteral("%%1").arg(n)))
+            found << n;
+    }
+    return found;
+}
 
 QTimeZone fixed_zone(int hours) {
     return QTimeZone(hours * 3600);
@@ -184,6 +197,63 @@ private slots:
             mapped += data.pointers[index_of(pointer)].map.presses;
         }
         QCOMPARE(mapped, data.totals[0].presses + data.totals[1].presses);
+    }
+
+    // Both tables whole: no text left empty (a table one entry short would compile), and each
+    // language's text fills in the same values.
+    void report_texts_whole_in_both_languages() {
+        for (std::size_t key = 0; key < report_text_count; ++key) {
+            const QString english = english_report_texts[ReportText(key)];
+            const QString chinese = chinese_report_texts[ReportText(key)];
+            QVERIFY2(!english.isEmpty() && !chinese.isEmpty(), qPrintable(QString::number(key)));
+            QCOMPARE(placeholders(chinese), placeholders(english));
+        }
+        QCOMPARE(english_report_texts[ReportText::cli_missing_name].arg(u"--player"),
+                 QStringLiteral("halvoro-progress: --player needs a player's name"));
+    }
+
+    void paper_of_the_locale_data() {
+        QTest::addColumn<QString>("lc_all");
+        QTest::addColumn<QString>("lc_paper");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<Paper>("paper");
+        QTest::newRow("United States") << QString() << QString() << "en_US.UTF-8" << Paper::letter;
+        QTest::newRow("Britain") << QString() << QString() << "en_GB.UTF-8" << Paper::a4;
+        QTest::newRow("Taiwan") << QString() << QString() << "zh_TW.UTF-8" << Paper::a4;
+        QTest::newRow("Canada, French") << QString() << QString() << "fr_CA" << Paper::letter;
+        QTest::newRow("the paper's own over the language") << QString() << "en_US.UTF-8"
+                                                           << "de_DE.UTF-8" << Paper::letter;
+        QTest::newRow("LC_ALL over the paper's own") << "de_DE.UTF-8"
+                                                     << "en_US.UTF-8"
+                                                     << "en_US.UTF-8" << Paper::a4;
+        QTest::newRow("a modifier") << QString() << QString() << "es_MX@euro" << Paper::letter;
+        QTest::newRow("C") << "C" << QString() << "en_US.UTF-8" << Paper::a4;
+        QTest::newRow("nothing set") << QString() << QString() << QString() << Paper::a4;
+    }
+
+    void paper_of_the_locale() {
+        QFETCH(QString, lc_all);
+        QFETCH(QString, lc_paper);
+        QFETCH(QString, lang);
+        QFETCH(Paper, paper);
+        const QList<std::pair<const char*, QString>> variables{
+            {"LC_ALL", lc_all}, {"LC_PAPER", lc_paper}, {"LANG", lang}};
+        QList<std::pair<const char*, QByteArray>> saved;
+        for (const auto& [name, value] : variables) {
+            saved.append({name, qgetenv(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value.toUtf8());
+        }
+        const Paper found = paper_for(paper_locale().territory());
+        for (const auto& [name, value] : saved) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+        QCOMPARE(found, paper);
     }
 
     void a_player_the_record_lacks_is_a_failure_data() {
