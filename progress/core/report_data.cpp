@@ -13,8 +13,14 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace halvoro::progress {
 
@@ -24,21 +30,11 @@ constexpr char player_by_id_sql[] = "SELECT name FROM players WHERE id = ?";
 constexpr char sessions_sql[] = "SELECT id, player_id, started_utc, ended_utc, difficulty,"
                                 " levels_completed FROM sessions%1 ORDER BY started_utc, id";
 constexpr char of_player_sql[] = " WHERE player_id = ?";
-// Per session, kind and pointer: the sums every figure is made of, how far the presses strayed,
-// and the errors' and tolerances' extremes for the histogram's bins.
-constexpr char press_sums_sql[] =
-    "SELECT session_id, label, pointer, COUNT(*), SUM(judged_right), SUM(error_ms),"
-    " SUM(error_ms * error_ms), SUM(reaction_ms), SUM(stray_px), MAX(stray_px),"
-    " MIN(error_ms), MAX(error_ms), MIN(tolerance_ms), MAX(tolerance_ms), MAX(pressed_utc)"
-    " FROM presses WHERE session_id IN (%1) GROUP BY session_id, label, pointer";
-constexpr char press_map_sql[] =
-    "SELECT pointer, press_dx_px, press_dy_px, COUNT(*) FROM presses WHERE session_id IN (%1)"
-    " GROUP BY pointer, press_dx_px, press_dy_px";
-// As the window's histogram counts them: a difference that is never negative, divided whole.
-constexpr char error_bins_sql[] =
-    "SELECT label, (error_ms - ?) / ? AS bin, COUNT(*), SUM(judged_right), SUM(error_ms),"
-    " SUM(error_ms * error_ms), SUM(reaction_ms) FROM presses WHERE session_id IN (%1)%2"
-    " GROUP BY label, bin";
+// In the table's own order (no index): every row is read, so none is looked up twice.
+constexpr char press_scan_sql[] =
+    "SELECT session_id, label, pointer, judged_right, error_ms, reaction_ms, stray_px,"
+    " tolerance_ms, press_dx_px, press_dy_px, pressed_utc FROM presses NOT INDEXED"
+    " WHERE session_id BETWEEN ? AND ?";
 constexpr char device_table_sql[] =
     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?";
 constexpr char device_tests_sql[] =
@@ -49,32 +45,6 @@ QDateTime utc_from(const QVariant& value) {
         return {};
     const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
     return time.isValid() ? time.toUTC() : QDateTime();
-}
-
-Tally tally_from(const QSqlQuery& query, int first_column) {
-    Tally tally;
-    tally.presses = query.value(first_column).toLongLong();
-    tally.right = query.value(first_column + 1).toLongLong();
-    tally.error_sum_ms = query.value(first_column + 2).toLongLong();
-    tally.error_square_sum_ms2 = query.value(first_column + 3).toLongLong();
-    tally.reaction_sum_ms = query.value(first_column + 4).toLongLong();
-    return tally;
-}
-
-// "AND pointer IN (?, ?)" for the chosen pointers, with their names to bind; nothing for all.
-QString pointer_condition(const SessionChoice& choice, QStringList& names) {
-    if (choice.every_pointer())
-        return {};
-    QStringList marks;
-    for (const Pointer pointer : all_pointers) {
-        if (choice.takes(pointer)) {
-            names << layout::as_text(layout::pointer_names[index_of(pointer)]);
-            marks << QStringLiteral("?");
-        }
-    }
-    // No pointer at all: a condition no press meets.
-    return marks.isEmpty() ? QStringLiteral(" AND 0")
-                           : QStringLiteral(" AND pointer IN (%1)").arg(marks.join(u','));
 }
 
 struct Reader {
@@ -137,102 +107,122 @@ bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint6
     return true;
 }
 
-bool read_press_sums(Reader& reader, const QString& ids, const SessionChoice& choice,
-                     ReportData& data, SessionSpreads& spreads) {
-    QHash<qint64, std::size_t> position;
-    for (std::size_t i = 0; i < data.sessions.size(); ++i)
-        position.insert(data.sessions[i].id, i);
-    QSqlQuery query(reader.db);
-    query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(press_sums_sql).arg(ids));
-    if (!reader.run(query))
-        return false;
-    while (query.next()) {
-        const auto label = label_from_name(query.value(1).toString());
-        const auto pointer = pointer_from_name(query.value(2).toString());
-        if (!label || !pointer || !choice.takes(*pointer))
-            continue;
-        ReportSession& session = data.sessions[position.value(query.value(0).toLongLong())];
-        const std::size_t l = index_of(*label);
-        const std::size_t p = index_of(*pointer);
-        const Tally tally = tally_from(query, 3);
-        const qint64 count = tally.presses;
-        const double stray_sum = query.value(8).toDouble();
-        const double stray_max = query.value(9).toDouble();
-        session.by_label[l] += tally;
-        session.pointers_used[p] = true;
-        session.stray[l].add(count, stray_sum, stray_max);
-        data.totals[l] += tally;
-        data.stray[l].add(count, stray_sum, stray_max);
-        data.pointers[p].by_label[l] += tally;
-        data.pointers[p].stray[l].add(count, stray_sum, stray_max);
-        LabelSpread spread;
-        spread.presses = count;
-        spread.min_error_ms = query.value(10).toLongLong();
-        spread.max_error_ms = query.value(11).toLongLong();
-        spread.min_tolerance_ms = query.value(12).toLongLong();
-        spread.max_tolerance_ms = query.value(13).toLongLong();
-        spreads[l].add(spread);
-        const QDateTime last = utc_from(query.value(14));
-        if (last.isValid() && (!session.last_press.isValid() || last > session.last_press))
-            session.last_press = last;
-    }
-    return reader.finished(query);
+// A text column of the current row, without a copy.
+std::string_view text_of(sqlite3_stmt* statement, int column) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return bytes == nullptr
+               ? std::string_view()
+               : std::string_view(bytes, std::size_t(sqlite3_column_bytes(statement, column)));
 }
 
-bool read_press_maps(Reader& reader, const QString& ids, const SessionChoice& choice,
-                     ReportData& data) {
-    QSqlQuery query(reader.db);
-    query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(press_map_sql).arg(ids));
-    if (!reader.run(query))
+template <typename Enum, std::size_t N>
+std::optional<Enum> enum_of(std::string_view text, const std::array<std::string_view, N>& names) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i] == text)
+            return Enum(i);
+    }
+    return std::nullopt;
+}
+
+// Every figure of the chosen sessions' presses in one pass over the presses' table, in the order
+// it is stored: a grouped query would sort a million rows or look each one up from the index, as
+// the stray, the offsets and the tolerance are not in it. Summed per session, kind and pointer;
+// errors counted per millisecond, so that the histogram's bins are made after the pass from the
+// spreads it found, exactly as SQL would count them.
+bool scan_presses(Reader& reader, const SessionChoice& choice, ReportData& data) {
+    QHash<qint64, std::size_t> position;
+    qint64 first_id = std::numeric_limits<qint64>::max();
+    qint64 last_id = std::numeric_limits<qint64>::min();
+    for (std::size_t i = 0; i < data.sessions.size(); ++i) {
+        position.insert(data.sessions[i].id, i);
+        first_id = std::min(first_id, data.sessions[i].id);
+        last_id = std::max(last_id, data.sessions[i].id);
+    }
+    sqlite3* handle = sqlite_handle(reader.db);
+    if (handle == nullptr) {
+        reader.error = QStringLiteral("not an SQLite record");
         return false;
-    while (query.next()) {
-        const auto pointer = pointer_from_name(query.value(0).toString());
-        if (!pointer || !choice.takes(*pointer))
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, press_scan_sql, -1, &raw, nullptr) != SQLITE_OK) {
+        reader.error = QString::fromUtf8(sqlite3_errmsg(handle));
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    sqlite3_bind_int64(raw, 1, first_id);
+    sqlite3_bind_int64(raw, 2, last_id);
+
+    std::array<std::map<qint64, qint64>, label_count> error_counts;
+    std::array<LabelSpread, label_count> spreads{};
+    std::map<std::array<int, 3>, qint64> offsets; // pointer, dx, dy
+    std::vector<std::string> last_pressed(data.sessions.size());
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        const auto found = position.constFind(sqlite3_column_int64(raw, 0));
+        if (found == position.cend())
             continue;
-        PressMap& map = data.pointers[index_of(*pointer)].map;
-        const PressPoint point{query.value(1).toInt(), query.value(2).toInt(),
-                               query.value(3).toLongLong()};
+        const auto label = enum_of<Label>(text_of(raw, 1), layout::label_names);
+        const auto pointer = enum_of<Pointer>(text_of(raw, 2), layout::pointer_names);
+        if (!label || !pointer || !choice.takes(*pointer))
+            continue;
+        ReportSession& session = data.sessions[*found];
+        const std::size_t l = index_of(*label);
+        const std::size_t p = index_of(*pointer);
+        const qint64 error = sqlite3_column_int64(raw, 4);
+        const Tally tally{1, sqlite3_column_int64(raw, 3) != 0 ? 1 : 0, error, error * error,
+                          sqlite3_column_int64(raw, 5)};
+        const double stray = sqlite3_column_double(raw, 6);
+        session.by_label[l] += tally;
+        session.pointers_used[p] = true;
+        session.stray[l].add(1, stray, stray);
+        data.pointers[p].by_label[l] += tally;
+        data.pointers[p].stray[l].add(1, stray, stray);
+        ++error_counts[l][error];
+        const qint64 tolerance = sqlite3_column_int64(raw, 7);
+        spreads[l].add(LabelSpread{1, error, error, tolerance, tolerance});
+        ++offsets[{int(p), sqlite3_column_int(raw, 8), sqlite3_column_int(raw, 9)}];
+        const std::string_view pressed = text_of(raw, 10);
+        std::string& last = last_pressed[*found];
+        if (pressed > last)
+            last.assign(pressed);
+    }
+    if (step != SQLITE_DONE) {
+        reader.error = QString::fromUtf8(sqlite3_errmsg(handle));
+        return false;
+    }
+
+    for (std::size_t i = 0; i < data.sessions.size(); ++i) {
+        ReportSession& session = data.sessions[i];
+        session.last_press = utc_from(QString::fromStdString(last_pressed[i]));
+        for (const Label label : all_labels) {
+            data.totals[index_of(label)] += session.by_label[index_of(label)];
+            data.stray[index_of(label)].add(session.stray[index_of(label)].presses,
+                                            session.stray[index_of(label)].sum_px,
+                                            session.stray[index_of(label)].max_px);
+        }
+    }
+    // In the map's order already: by pointer, then dx, then dy.
+    for (const auto& [key, count] : offsets) {
+        PressMap& map = data.pointers[std::size_t(key[0])].map;
+        const PressPoint point{key[1], key[2], count};
         map.points.push_back(point);
         map.presses += point.presses;
         map.dx_sum_px += double(point.dx_px) * double(point.presses);
         map.dy_sum_px += double(point.dy_px) * double(point.presses);
     }
-    for (PointerFigures& figures : data.pointers) {
-        std::sort(figures.map.points.begin(), figures.map.points.end(),
-                  [](const PressPoint& a, const PressPoint& b) {
-                      return std::pair(a.dx_px, a.dy_px) < std::pair(b.dx_px, b.dy_px);
-                  });
-    }
-    return reader.finished(query);
-}
-
-bool read_error_bins(Reader& reader, const QString& ids, const SessionChoice& choice,
-                     const SessionSpreads& spreads, ErrorHistogram& histogram) {
+    ErrorHistogram& histogram = data.histogram;
     histogram = histogram_layout(spreads);
     if (histogram.bin_count == 0)
         return true;
-    QStringList pointer_names;
-    const QString condition = pointer_condition(choice, pointer_names);
-    QSqlQuery query(reader.db);
-    query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(error_bins_sql).arg(ids, condition));
-    query.addBindValue(histogram.low_ms);
-    query.addBindValue(histogram.bin_ms);
-    for (const QString& name : pointer_names)
-        query.addBindValue(name);
-    if (!reader.run(query))
-        return false;
-    while (query.next()) {
-        const auto label = label_from_name(query.value(0).toString());
-        const qint64 bin = query.value(1).toLongLong();
-        if (!label || bin < 0 || bin >= histogram.bin_count)
-            continue;
-        histogram.labels[index_of(*label)].counts[std::size_t(bin)] += query.value(2).toLongLong();
-        histogram.tallies[index_of(*label)] += tally_from(query, 2);
+    for (const Label label : all_labels) {
+        const std::size_t l = index_of(label);
+        histogram.tallies[l] = data.totals[l];
+        for (const auto& [error, count] : error_counts[l])
+            histogram.labels[l]
+                .counts[std::size_t(floor_div(error - histogram.low_ms, histogram.bin_ms))] +=
+                count;
     }
-    return reader.finished(query);
+    return true;
 }
 
 bool read_device_tests(Reader& reader, std::optional<qint64> player_id, const SessionChoice& choice,
@@ -401,14 +391,7 @@ GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
     if (!read_sessions(reader, scope, player_id, zone, data.sessions))
         return fail(reader.error);
     if (!data.sessions.empty()) {
-        std::vector<qint64> session_ids;
-        for (const ReportSession& session : data.sessions)
-            session_ids.push_back(session.id);
-        const QString ids = id_list(session_ids);
-        SessionSpreads spreads{};
-        if (!read_press_sums(reader, ids, scope.choice, data, spreads) ||
-            !read_press_maps(reader, ids, scope.choice, data) ||
-            !read_error_bins(reader, ids, scope.choice, spreads, data.histogram))
+        if (!scan_presses(reader, scope.choice, data))
             return fail(reader.error);
     }
     if (!read_device_tests(reader, player_id, scope.choice, zone, data.device_tests))
