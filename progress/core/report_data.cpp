@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace halvoro::progress {
 
@@ -115,6 +116,18 @@ std::string_view text_of(sqlite3_stmt* statement, int column) {
                : std::string_view(bytes, std::size_t(sqlite3_column_bytes(statement, column)));
 }
 
+// A press's pointer and offset from the circle's centre.
+using Offset = std::array<int, 3>;
+struct OffsetHash {
+    std::size_t operator()(const Offset& offset) const {
+        constexpr std::size_t mix = 0x9e3779b97f4a7c15ULL;
+        std::size_t hash = 0;
+        for (const int part : offset)
+            hash = (hash ^ std::hash<int>()(part)) * mix;
+        return hash;
+    }
+};
+
 template <typename Enum, std::size_t N>
 std::optional<Enum> enum_of(std::string_view text, const std::array<std::string_view, N>& names) {
     for (std::size_t i = 0; i < N; ++i) {
@@ -152,9 +165,9 @@ bool scan_presses(Reader& reader, const SessionChoice& choice, ReportData& data)
     sqlite3_bind_int64(raw, 1, first_id);
     sqlite3_bind_int64(raw, 2, last_id);
 
-    std::array<std::map<qint64, qint64>, label_count> error_counts;
+    std::array<std::unordered_map<qint64, qint64>, label_count> error_counts;
     std::array<LabelSpread, label_count> spreads{};
-    std::map<std::array<int, 3>, qint64> offsets; // pointer, dx, dy
+    std::unordered_map<Offset, qint64, OffsetHash> offsets;
     std::vector<std::string> last_pressed(data.sessions.size());
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -201,8 +214,10 @@ bool scan_presses(Reader& reader, const SessionChoice& choice, ReportData& data)
                                             session.stray[index_of(label)].max_px);
         }
     }
-    // In the map's order already: by pointer, then dx, then dy.
-    for (const auto& [key, count] : offsets) {
+    // By pointer, then dx, then dy.
+    std::vector<std::pair<Offset, qint64>> sorted(offsets.begin(), offsets.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& [key, count] : sorted) {
         PressMap& map = data.pointers[std::size_t(key[0])].map;
         const PressPoint point{key[1], key[2], count};
         map.points.push_back(point);
