@@ -5,6 +5,7 @@
 #include "app/halvoro.h"
 #include "app/widgets.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,7 +91,7 @@ PlayerScreen::PlayerScreen(const PlayerScreenTexts& texts, const QStringList& pl
     field = new QLineEdit(this);
     field->setPlaceholderText(texts.hint);
     field->setMaxLength(4 * max_player_name_chars); // room for trimming; the check counts
-    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(texts.hint) + 4 * spacing_px);
+    fit_field();
     layout->addWidget(field, 0, Qt::AlignHCenter);
     problem_line = new QLabel(this);
     problem_line->setTextFormat(Qt::PlainText);
@@ -103,6 +104,21 @@ PlayerScreen::PlayerScreen(const PlayerScreenTexts& texts, const QStringList& pl
     connect(field, &QLineEdit::returnPressed, this, &PlayerScreen::take_typed_name);
     connect(start, &QPushButton::clicked, this, &PlayerScreen::take_typed_name);
     adjustSize();
+}
+
+void PlayerScreen::fit_field() {
+    const QFontMetrics metrics = field->fontMetrics();
+    // One line's height of room on each side of the hint: clear of the frame at any scale.
+    field->setMinimumWidth(metrics.horizontalAdvance(field->placeholderText()) +
+                           2 * metrics.height());
+}
+
+void PlayerScreen::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange && field != nullptr) {
+        fit_field();
+        adjustSize();
+    }
 }
 
 QString PlayerScreen::problem() const {

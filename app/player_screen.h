@@ -48,8 +48,14 @@ signals:
     // A player was chosen, or a new one named: the name, trimmed.
     void chosen(const QString& name);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void take_typed_name();
+    // Gives the name field room for its hint and a margin on each side in the font it has now:
+    // the canvas gives the screen its own font once it is placed on it.
+    void fit_field();
 
     const PlayerScreenTexts& texts;
     QList<QPushButton*> buttons;

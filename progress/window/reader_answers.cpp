@@ -97,13 +97,16 @@ void ProgressWindow::show_chosen_player() {
             throughputs.push_back(throughput);
     }
     devices->show_throughputs(throughputs);
-    // Whose each session is, while the list holds several players'.
-    table->setColumnHidden(SessionTableModel::player,
-                           filter.player_id.has_value() || players.size() < 2);
     // The chosen sessions stay chosen across a reload and a change of player, where the player's
     // list holds them; otherwise the newest is.
     const std::vector<qint64> keep = chosen_ids;
     model->set_sessions(sessions_of_chosen_player());
+    // Whose each session is, while the list holds several players'.
+    const std::vector<SessionSummary>& listed = model->sessions();
+    table->setColumnHidden(SessionTableModel::player,
+                           std::all_of(listed.begin(), listed.end(), [&](const SessionSummary& s) {
+                               return s.player_id == listed.front().player_id;
+                           }));
     fit_columns();
     if (!keep.empty())
         choose_sessions(keep);
