@@ -2,12 +2,9 @@
 #pragma once
 
 #include "progress/core/language.h"
+#include "rules/text_table.h"
 
-#include <QString>
-
-#include <array>
 #include <cstddef>
-#include <string_view>
 
 namespace halvoro::progress {
 
@@ -173,11 +170,7 @@ enum class Text : std::size_t {
 inline constexpr std::size_t text_count = 155;
 
 // One language's texts, UTF-8, indexed by Text.
-struct ProgressTexts {
-    std::array<std::string_view, text_count> texts;
-
-    QString operator[](Text key) const;
-};
+using ProgressTexts = LanguageTexts<Text, text_count>;
 
 extern const ProgressTexts english_texts;
 extern const ProgressTexts chinese_texts;

@@ -83,7 +83,8 @@ QList<qint64> csv_ids(const QString& path) {
 // before may still wait for its deletion.
 template <typename Dialog> Dialog* wait_for_child(QWidget& parent) {
     Dialog* found = nullptr;
-    QTest::qWaitFor(
+    // Null when it never came: the caller checks.
+    [[maybe_unused]] const bool came = QTest::qWaitFor(
         [&] {
             for (Dialog* dialog : parent.findChildren<Dialog*>()) {
                 if (dialog->isVisible())
