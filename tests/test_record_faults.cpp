@@ -341,7 +341,7 @@ private slots:
             }
         }
         // Room for the empty layout (its tables and indexes, a page each) and a few rounds.
-        constexpr qint64 limit_bytes = 96 * 1024;
+        constexpr qint64 limit_bytes = 144 * 1024;
         constexpr int rounds = 8;
         const ChildRun child =
             run_child(QStringLiteral("fill"),
