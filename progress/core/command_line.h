@@ -16,18 +16,20 @@ inline constexpr int exit_usage = 2;   // a mistake on the command line
 
 // What the command line asks for.
 struct Command {
-    enum class Action { window, help, version, csv, delete_all, mistake };
+    enum class Action { window, help, version, csv, delete_all, init_server, mistake };
     Action action = Action::window;
     QString csv_target; // a path, or "-" for standard output
     CsvTable csv_table = CsvTable::presses;
     QString record_path; // --record: another record to read; empty for the player's own
     QString mistake;     // one line, for Action::mistake
+    QString server_line; // --init-server=LINE: the server to make the record on; empty for
+                         // halvoro.conf's
 };
 
 // Reads the program's arguments (the first is how it was started): --help, --version,
 // --csv FILE or --sessions-csv FILE (one of them), --record FILE, each also as --option=FILE, and
-// --delete-all with --yes. --delete-all without --yes is a mistake that deletes nothing, as is
-// anything else; a mistake is described in one line.
+// --delete-all with --yes, and --init-server[=LINE] alone. --delete-all without --yes is a mistake
+// that deletes nothing, as is anything else; a mistake is described in one line.
 Command parse_command_line(const QStringList& arguments, const ProgressTexts& texts);
 
 // Does what a command other than Action::window asks, writing to `out` and `err`, and gives the
