@@ -236,8 +236,12 @@ OutboxSender::Pass OutboxSender::send_pass() {
             rows.push_back(std::move(row));
         }
 
-        SqlFailure failure = exec_sql(server, QStringLiteral("BEGIN"));
+        // Made before the transaction and gone after its end: Qt's driver frees a prepared
+        // statement when its query goes, which a transaction that failed refuses.
         QSqlQuery insert_session(server);
+        QSqlQuery counts(server);
+        QSqlQuery insert(server);
+        SqlFailure failure = exec_sql(server, QStringLiteral("BEGIN"));
         if (!failure) {
             insert_session.prepare(insert_ignoring_present(SqlDialect::postgresql, "sessions",
                                                            session_columns, "uuid"));
@@ -251,7 +255,6 @@ OutboxSender::Pass OutboxSender::send_pass() {
         qint64 server_session = 0;
         if (!failure) {
             // The counts as the machine has them now: sent twice, they are set twice alike.
-            QSqlQuery counts(server);
             counts.prepare(QStringLiteral(
                 "UPDATE sessions SET ended_utc = ?, levels_completed = ?, presses = ?,"
                 " stray_presses = ? WHERE uuid = ? RETURNING id"));
@@ -270,7 +273,6 @@ OutboxSender::Pass OutboxSender::send_pass() {
                 server_session = counts.value(0).toLongLong();
         }
         if (!failure && !rows.empty()) {
-            QSqlQuery insert(server);
             insert.prepare(insert_ignoring_present(
                 SqlDialect::postgresql, "presses", server_press_text.constData(),
                 "session_id, sequence", static_cast<int>(rows.size())));

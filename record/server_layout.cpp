@@ -46,7 +46,8 @@ constexpr const char* rights_statements[] = {
     "GRANT SELECT, INSERT ON sessions TO halvoro_game",
     "GRANT UPDATE (ended_utc, levels_completed, presses, stray_presses) ON sessions"
     " TO halvoro_game",
-    "GRANT INSERT ON presses TO halvoro_game",
+    // Inserting what is not there yet reads the key a press is known by on every copy.
+    "GRANT SELECT (session_id, sequence), INSERT ON presses TO halvoro_game",
     "GRANT SELECT ON halvoro_layout, players, sessions, presses TO halvoro_therapist",
     "GRANT INSERT, UPDATE, DELETE ON players TO halvoro_therapist",
     "GRANT DELETE ON sessions, presses TO halvoro_therapist",
@@ -57,6 +58,10 @@ constexpr const char* rights_statements[] = {
     " USING (recorded_by = current_user) WITH CHECK (recorded_by = current_user)",
     "DROP POLICY IF EXISTS game_own_presses ON presses",
     "CREATE POLICY game_own_presses ON presses FOR INSERT TO halvoro_game WITH CHECK"
+    " (EXISTS (SELECT 1 FROM sessions s WHERE s.id = session_id"
+    " AND s.recorded_by = current_user))",
+    "DROP POLICY IF EXISTS game_own_press_keys ON presses",
+    "CREATE POLICY game_own_press_keys ON presses FOR SELECT TO halvoro_game USING"
     " (EXISTS (SELECT 1 FROM sessions s WHERE s.id = session_id"
     " AND s.recorded_by = current_user))",
     "DROP POLICY IF EXISTS therapist_all_sessions ON sessions",
@@ -123,8 +128,11 @@ ServerLayout read_server_layout(const QSqlDatabase& db) {
 std::optional<QString> init_server_layout(const QSqlDatabase& db) {
     if (SqlFailure failure = exec_sql(db, QStringLiteral("BEGIN")))
         return sql_reason(*failure);
-    // One administrator at a time: a second waits here and then finds the layout made.
-    SqlFailure failure = exec_sql(db, QStringLiteral("SELECT pg_advisory_xact_lock(4242)"));
+    // One administrator at a time: a second waits here and then finds the layout made. The
+    // server's notices of what was already there are no news to whoever runs this.
+    SqlFailure failure = exec_sql(db, QStringLiteral("SET LOCAL client_min_messages = warning"));
+    if (!failure)
+        failure = exec_sql(db, QStringLiteral("SELECT pg_advisory_xact_lock(4242)"));
     const ServerLayout found = failure ? ServerLayout{} : read_server_layout(db);
     std::optional<QString> refusal;
     if (failure) {

@@ -7,7 +7,28 @@
 #include "record/sql_dialect.h"
 #include "record/sqlite_store.h"
 
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+
 namespace halvoro {
+
+namespace {
+
+void ignore_notice(void*, const char*) {}
+
+// The server's notices and warnings (a connection ended by a shutdown, say) would go to standard
+// error one by one; what matters of them comes back as the failure of a statement.
+void quiet_notices(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    // Qt names the type by libpq's struct tag.
+    if (qstrcmp(handle.typeName(), "pg_conn*") == 0) {
+        if (auto* connection = *static_cast<PGconn* const*>(handle.data()))
+            PQsetNoticeProcessor(connection, ignore_notice, nullptr);
+    }
+}
+
+} // namespace
 
 SqlFailure open_server_connection(const QString& connection_name, const QString& connect_options) {
     SqlFailure failure;
@@ -20,6 +41,8 @@ SqlFailure open_server_connection(const QString& connection_name, const QString&
                                 QSqlError::ConnectionError);
         else if (!db.open())
             failure = db.lastError();
+        else
+            quiet_notices(db);
     }
     if (failure)
         drop_connection(connection_name);

@@ -25,11 +25,12 @@ constexpr auto server_user = "postgres";
 constexpr int start_wait_s = 30;
 constexpr int finish_wait_ms = 60000;
 
-// Quick to make and to start; durability is not what these tests are about.
+// Quick to make and to start. Commits stay synchronous: a server stopped at once must keep what
+// it said it took, as a real one does; without fsync that holds while the machine runs.
 const QStringList server_options{
-    QStringLiteral("-c listen_addresses=''"),    QStringLiteral("-c fsync=off"),
-    QStringLiteral("-c synchronous_commit=off"), QStringLiteral("-c full_page_writes=off"),
-    QStringLiteral("-c max_connections=120"),    QStringLiteral("-c shared_buffers=16MB")};
+    QStringLiteral("-c listen_addresses=''"), QStringLiteral("-c fsync=off"),
+    QStringLiteral("-c full_page_writes=off"), QStringLiteral("-c max_connections=120"),
+    QStringLiteral("-c shared_buffers=16MB")};
 
 QString program(const char* name) {
     return QLatin1String(bin_dir) + QLatin1String(name);
