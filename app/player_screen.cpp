@@ -5,6 +5,7 @@
 #include "app/halvoro.h"
 #include "app/widgets.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,7 +35,6 @@ constexpr PlayerScreenTexts chinese_player_texts{{
     "名字只能是一行文字、數字和符號。",
 }};
 
-static_assert(static_cast<std::size_t>(PlayerText::unfit_character) + 1 == player_text_count);
 static_assert(english_player_texts.whole() && chinese_player_texts.whole());
 
 constexpr BothLanguages<PlayerScreenTexts> player_texts{english_player_texts, chinese_player_texts};
@@ -95,8 +95,7 @@ PlayerScreen::PlayerScreen(const PlayerScreenTexts& texts, const QStringList& pl
     field = new QLineEdit(this);
     field->setPlaceholderText(texts[PlayerText::hint]);
     field->setMaxLength(4 * max_player_name_chars); // room for trimming; the check counts
-    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(texts[PlayerText::hint]) +
-                           4 * spacing_px);
+    fit_field();
     layout->addWidget(field, 0, Qt::AlignHCenter);
     problem_line = new QLabel(this);
     problem_line->setTextFormat(Qt::PlainText);
@@ -109,6 +108,21 @@ PlayerScreen::PlayerScreen(const PlayerScreenTexts& texts, const QStringList& pl
     connect(field, &QLineEdit::returnPressed, this, &PlayerScreen::take_typed_name);
     connect(start, &QPushButton::clicked, this, &PlayerScreen::take_typed_name);
     adjustSize();
+}
+
+void PlayerScreen::fit_field() {
+    const QFontMetrics metrics = field->fontMetrics();
+    // One line's height of room on each side of the hint: clear of the frame at any scale.
+    field->setMinimumWidth(metrics.horizontalAdvance(field->placeholderText()) +
+                           2 * metrics.height());
+}
+
+void PlayerScreen::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange && field != nullptr) {
+        fit_field();
+        adjustSize();
+    }
 }
 
 QString PlayerScreen::problem() const {

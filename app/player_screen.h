@@ -27,6 +27,7 @@ enum class PlayerText : std::size_t {
     unfit_character,
 };
 inline constexpr std::size_t player_text_count = 7;
+static_assert(static_cast<std::size_t>(PlayerText::unfit_character) + 1 == player_text_count);
 
 using PlayerScreenTexts = LanguageTexts<PlayerText, player_text_count>;
 
@@ -54,8 +55,14 @@ signals:
     // A player was chosen, or a new one named: the name, trimmed.
     void chosen(const QString& name);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void take_typed_name();
+    // Gives the name field room for its hint and a margin on each side in the font it has now:
+    // the canvas gives the screen its own font once it is placed on it.
+    void fit_field();
 
     const PlayerScreenTexts& texts;
     QList<QPushButton*> buttons;

@@ -203,7 +203,8 @@ std::vector<DeviceThroughput> read_device_throughputs(const QSqlDatabase& db, QS
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
-            "SELECT t.id, t.started_utc, s.device_kind, s.device_name, avg(s.tp_bits_per_s)"
+            "SELECT t.id, t.player_id, t.started_utc, s.device_kind, s.device_name,"
+            " avg(s.tp_bits_per_s)"
             " FROM device_tests t JOIN device_sequences s ON s.test_id = t.id"
             " WHERE s.tp_bits_per_s IS NOT NULL"
             " GROUP BY t.id, s.device_kind, s.device_name ORDER BY t.started_utc, t.id"))) {
@@ -212,9 +213,9 @@ std::vector<DeviceThroughput> read_device_throughputs(const QSqlDatabase& db, QS
         return throughputs;
     }
     while (query.next())
-        throughputs.push_back({query.value(0).toLongLong(), query.value(1).toString(),
+        throughputs.push_back({query.value(0).toLongLong(), query.value(1).toLongLong(),
                                query.value(2).toString(), query.value(3).toString(),
-                               query.value(4).toDouble()});
+                               query.value(4).toString(), query.value(5).toDouble()});
     return throughputs;
 }
 

@@ -49,6 +49,7 @@ ExportTable read_sequence_rows(const QSqlDatabase& db);
 // One test's throughput with one device: the mean of that device's sequences in the test.
 struct DeviceThroughput {
     qint64 test_id = 0;
+    qint64 player_id = 0;
     QString started_utc;
     QString device_kind;
     QString device_name;

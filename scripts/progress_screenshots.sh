@@ -65,3 +65,26 @@ shot progress-scale2.png 2 en_US.UTF-8 "$work/en" "$work/data" --press 120 128 \
     --key shift+Down --key shift+Down
 shot progress-scale2-zh.png 2 zh_TW.UTF-8 "$work/zh" "$work/data" --press 234 514
 shot progress-empty.png 1 en_US.UTF-8 "$work/en" "$work/empty"
+
+# A family's record: the same sessions shared by three players in turn.
+mkdir -p "$work/family/halvoro"
+cp "$work/data/halvoro/practice.sqlite" "$work/family/halvoro/"
+python3 - "$work/family/halvoro/practice.sqlite" <<'EOF'
+import sqlite3
+import sys
+
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE players SET name = 'Mei', name_key = 'mei' WHERE name = 'Player'")
+for name in ("Grandpa Joe", "小明"):
+    db.execute("INSERT INTO players (name, created_utc, name_key) VALUES (?, ?, ?)",
+               (name, "2025-01-01T00:00:00.000Z", name.casefold()))
+players = [row[0] for row in db.execute("SELECT id FROM players WHERE name <> '' ORDER BY id")]
+sessions = [row[0] for row in db.execute("SELECT id FROM sessions ORDER BY id")]
+for i, session in enumerate(sessions):
+    db.execute("UPDATE sessions SET player_id = ? WHERE id = ?", (players[i % 3], session))
+db.commit()
+EOF
+# The chooser opened; in Chinese, the players dialog asking about Mei's delete.
+shot progress-players-en.png 1 en_US.UTF-8 "$work/en" "$work/family" --press 60 20
+shot progress-players-zh.png 1 zh_TW.UTF-8 "$work/zh" "$work/family" --press 1184 20 \
+    --sleep 1 --press 420 256 --press 892 268

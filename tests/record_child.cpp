@@ -29,11 +29,9 @@ constexpr int many_presses_per_level = 100;
 // A looping child that nobody kills ends by itself.
 constexpr auto loop_limit = 30s;
 
-SessionStart test_session() {
-    return {QStringLiteral("en"),
-            QStringLiteral("normal"),
-            QString::fromLatin1(child_game_version),
-            {}};
+SessionStart test_session(const QString& player = {}) {
+    return {QStringLiteral("en"), QStringLiteral("normal"), QString::fromLatin1(child_game_version),
+            player};
 }
 
 // A few presses of one level, the level's end and the session's: what every fault case plays.
@@ -49,10 +47,11 @@ int play(const QString& dir) {
     return 0;
 }
 
-// `count` presses as level `level`, a little apart, with a level's end every hundred.
-int many(const QString& dir, int level, int count) {
+// `count` presses as level `level`, a little apart, with a level's end every hundred, by the
+// player of that name (empty: the unnamed player).
+int many(const QString& dir, int level, int count, const QString& player) {
     auto log = open_practice_log(dir, QString::fromLatin1(child_game_version));
-    log->start_session(test_session());
+    log->start_session(test_session(player));
     for (int i = 0; i < count; ++i) {
         log->record_judgment(numbered_judgment(level, i));
         if ((i + 1) % many_presses_per_level == 0)
@@ -114,7 +113,8 @@ int run_record_child(const QString& mode, const QStringList& arguments) {
         return play(dir);
     }
     if (mode == QLatin1String("many"))
-        return many(dir, arguments.value(1).toInt(), arguments.value(2).toInt());
+        return many(dir, arguments.value(1).toInt(), arguments.value(2).toInt(),
+                    arguments.value(3));
     if (mode == QLatin1String("fill"))
         return fill(dir, arguments.value(1).toLongLong(), arguments.value(2).toInt());
     if (mode == QLatin1String("loop"))

@@ -2,6 +2,7 @@
 // The real game keeping its practice record in a real SQLite file: each column of a press made
 // through the view on virtual time, the sessions a run opens and ends, and a long robot run where
 // every judged press becomes exactly one row.
+#include "progress/core/player_changes.h"
 #include "progress/core/record_eraser.h"
 #include "record/open_practice_log.h"
 #include "rules/practice_options.h"
@@ -27,12 +28,13 @@ constexpr auto game_version_text = "0.0.0-test";
 
 // A game on virtual time that records into `dir`/practice.sqlite.
 std::unique_ptr<GameFixture> recording_game(const QTemporaryDir& dir,
-                                            std::shared_ptr<Random> random) {
+                                            std::shared_ptr<Random> random,
+                                            const PracticeOptions& options = {}) {
     std::shared_ptr<PracticeLog> log =
         open_practice_log(dir.path(), QString::fromLatin1(game_version_text));
     auto fixture = std::make_unique<GameFixture>(GameFixture::saved_english,
                                                  QStringList{QStringLiteral("halvoro")},
-                                                 std::move(random), PracticeOptions{}, log);
+                                                 std::move(random), options, log);
     fixture->finish_loading();
     return fixture;
 }
@@ -183,6 +185,63 @@ private slots:
                                                {id, 1, five_apart[3].x, five_apart[3].y},
                                                {id, 1, five_apart[4].x, five_apart[4].y},
                                                {id, 2, six[0].x, six[0].y}}));
+    }
+
+    // A therapist renames a patient, then deletes them, in the progress window while the
+    // patient's game plays on: the rename keeps the presses with the same player, and after the
+    // delete the game records them as a new player of the name it was started with.
+    void a_game_records_on_as_its_player_is_renamed_and_deleted() {
+        QTemporaryDir dir;
+        PracticeOptions options;
+        options.player = QStringLiteral("Ana");
+        auto fixture = recording_game(dir, levels_of({five_apart}), options);
+        const QString path = dir.filePath(QStringLiteral("practice.sqlite"));
+        play_preset(*fixture->game, normal_preset);
+        std::size_t next = 0;
+        const auto press = [&] {
+            const Spot& spot = five_apart[next++];
+            fixture->press_at(QPoint(spot.x, spot.y));
+            fixture->time->advance(100);
+            fixture->release_at(QPoint(spot.x, spot.y));
+        };
+        const auto count = [&](const char* sql) {
+            return RecordReader(path).value(QLatin1StringView(sql)).toInt();
+        };
+        press();
+        QTRY_COMPARE(count("SELECT COUNT(*) FROM presses"), 1);
+        const qint64 ana = RecordReader(path)
+                               .value(QStringLiteral("SELECT id FROM players WHERE name = 'Ana'"))
+                               .toLongLong();
+        QVERIFY(ana > 0);
+
+        const progress::PlayerChangeResult renamed =
+            progress::rename_player(path, ana, QStringLiteral("Anabel"));
+        QVERIFY2(renamed.ok(), qPrintable(renamed.error));
+        press();
+        QTRY_COMPARE(count("SELECT COUNT(*) FROM presses"), 2);
+        QCOMPARE(count("SELECT COUNT(DISTINCT s.player_id) FROM presses p"
+                       " JOIN sessions s ON s.id = p.session_id"),
+                 1);
+        QCOMPARE(RecordReader(path).value(
+                     QStringLiteral("SELECT name FROM players WHERE id = %1").arg(ana)),
+                 QVariant(u"Anabel"_qs));
+
+        const progress::EraseResult erased = progress::erase_player(path, ana);
+        QVERIFY2(erased.ok(), qPrintable(erased.error));
+        QCOMPARE(erased.presses, 2);
+        QCOMPARE(erased.sessions, 1);
+        press();
+        press();
+        close_game(fixture);
+
+        RecordReader record(path);
+        QCOMPARE(record.value(QStringLiteral("SELECT COUNT(*) FROM players WHERE name = 'Anabel'")),
+                 QVariant(0));
+        const QList<QVariantList> kept = record.rows(QStringLiteral(
+            "SELECT pl.name, pl.name_key, s.presses, COUNT(p.id) FROM players pl"
+            " JOIN sessions s ON s.player_id = pl.id JOIN presses p ON p.session_id = s.id"
+            " GROUP BY pl.id, s.id"));
+        QCOMPARE(kept, (QList<QVariantList>{{u"Ana"_qs, u"ana"_qs, 2, 2}}));
     }
 
     void three_hundred_levels_leave_one_row_per_judged_press() {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <poll.h>
@@ -450,15 +451,31 @@ private slots:
     }
 
     // Two games at once on a new directory: both make the file, both write; no row lost or
-    // doubled, and neither complains.
+    // doubled, and neither complains. Two people on two accounts' games sharing the record, or
+    // two games of one new player started together: each press lands with its own player, and
+    // a name is made once.
+    void two_games_record_side_by_side_data() {
+        QTest::addColumn<QStringList>("players");
+        // Each game's player as the record keeps them: the name of whichever game made it first.
+        QTest::addColumn<QList<QStringList>>("kept");
+        QTest::newRow("the unnamed player")
+            << QStringList{"", ""} << QList<QStringList>{{""}, {""}};
+        QTest::newRow("two players")
+            << QStringList{"Ana", "小明"} << QList<QStringList>{{"Ana"}, {"小明"}};
+        QTest::newRow("one new player in two cases")
+            << QStringList{"Cy", "CY"} << QList<QStringList>{{"Cy", "CY"}, {"Cy", "CY"}};
+    }
     void two_games_record_side_by_side() {
+        QFETCH(QStringList, players);
+        QFETCH(QList<QStringList>, kept);
         const QTemporaryDir dir;
         constexpr int presses = 300;
         std::array<QProcess, 2> games;
         for (std::size_t i = 0; i < games.size(); ++i) {
             games.at(i).setProcessEnvironment(child_environment(QStringLiteral("many")));
             games.at(i).start(QCoreApplication::applicationFilePath(),
-                              {dir.path(), QString::number(i + 1), QString::number(presses)});
+                              {dir.path(), QString::number(i + 1), QString::number(presses),
+                               players.at(qsizetype(i))});
         }
         for (QProcess& game : games) {
             QVERIFY(game.waitForFinished(game_limit_ms));
@@ -468,19 +485,33 @@ private slots:
         }
         RecordReader reader(record_file_path(dir.path()));
         QCOMPARE(reader.value(QStringLiteral("SELECT count(*) FROM sessions")), QVariant(2));
+        // The unnamed player every record has, and one row per name whatever its case.
+        QSet<QString> keys;
+        for (const QString& player : players) {
+            if (!player.isEmpty())
+                keys.insert(player.toCaseFolded());
+        }
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(*) FROM players")).toInt(),
+                 1 + keys.size());
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(DISTINCT s.player_id) FROM sessions s"))
+                     .toInt(),
+                 std::max<qsizetype>(keys.size(), 1));
         for (int level = 1; level <= 2; ++level) {
             const QVariantMap counts = reader.row(
                 QStringLiteral(
                     "SELECT count(*) AS rows, count(DISTINCT circle_index) AS distinct_rows,"
                     " count(DISTINCT session_id) AS sessions, max(s.presses) AS counted,"
-                    " max(s.levels_completed) AS levels FROM presses p JOIN sessions s"
-                    " ON s.id = p.session_id WHERE p.level = %1")
+                    " max(s.levels_completed) AS levels, max(pl.name) AS player"
+                    " FROM presses p JOIN sessions s ON s.id = p.session_id"
+                    " JOIN players pl ON pl.id = s.player_id WHERE p.level = %1")
                     .arg(level));
             QCOMPARE(counts.value(QStringLiteral("rows")), QVariant(presses));
             QCOMPARE(counts.value(QStringLiteral("distinct_rows")), QVariant(presses));
             QCOMPARE(counts.value(QStringLiteral("sessions")), QVariant(1));
             QCOMPARE(counts.value(QStringLiteral("counted")), QVariant(presses));
             QCOMPARE(counts.value(QStringLiteral("levels")), QVariant(presses / 100));
+            const QString player = counts.value(QStringLiteral("player")).toString();
+            QVERIFY2(kept.at(level - 1).contains(player), qPrintable(player));
         }
     }
 };

@@ -3,6 +3,7 @@
 
 #include "progress/core/csv_export.h"
 #include "progress/core/display_format.h"
+#include "progress/core/players.h"
 #include "progress/core/practice_settings.h"
 #include "progress/core/record_eraser.h"
 #include "progress/core/record_file.h"
@@ -11,6 +12,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace halvoro::progress {
 
@@ -21,6 +23,9 @@ constexpr QStringView delete_option = u"--delete-all";
 constexpr QStringView yes_option = u"--yes";
 constexpr QStringView sessions_csv_option = u"--sessions-csv";
 constexpr QStringView record_option = u"--record";
+constexpr QStringView player_option = u"--player";
+constexpr QStringView list_players_option = u"--list-players";
+constexpr QStringView delete_player_option = u"--delete-player";
 constexpr QStringView standard_output_name = u"-";
 
 // The value of `option` at arguments[i], given as "--option VALUE" or "--option=VALUE": moves i
@@ -43,32 +48,65 @@ void say_line(QIODevice& device, const QString& line) {
     say(device, line + u'\n');
 }
 
+// The player named on the command line, found in `db`; a line on `err` when the record has none
+// of that name.
+std::optional<PlayerEntry> named_player(const QSqlDatabase& db, const QString& name,
+                                        const QString& record_path, const ProgressTexts& texts,
+                                        QIODevice& err) {
+    const auto found = find_player(db, name);
+    if (!found.ok()) {
+        say_line(err, texts[Text::cli_record_problem].arg(texts[Text::problem_read_failed].arg(
+                          QDir::toNativeSeparators(record_path), found.error)));
+        return std::nullopt;
+    }
+    if (!found.value)
+        say_line(err, texts[Text::cli_no_such_player].arg(name.trimmed(),
+                                                          QDir::toNativeSeparators(record_path)));
+    return found.value;
+}
+
+// The record at `record_path`, when this program can read it: a line on `err` otherwise. A missing
+// record is usable only when `missing_ok`.
+bool readable(const RecordConnection& record, bool missing_ok, const QString& record_path,
+              const ProgressTexts& texts, QIODevice& err) {
+    if (record.usable() || (missing_ok && record.status().problem == RecordProblem::missing))
+        return true;
+    say_line(err, texts[Text::cli_record_problem].arg(
+                      problem_message(record.status(), record_path, texts)));
+    return false;
+}
+
 int write_record(const Command& command, const QString& record_path, const ProgressTexts& texts,
                  QIODevice& out, QIODevice& err) {
     const QString shown_target = command.csv_target == standard_output_name
                                      ? texts[Text::standard_output]
                                      : QDir::toNativeSeparators(command.csv_target);
     const RecordConnection record(record_path);
+    // A missing record has no player to export.
     const bool missing = record.status().problem == RecordProblem::missing;
-    if (!record.usable() && !missing) {
-        say_line(err, texts[Text::cli_record_problem].arg(
-                          problem_message(record.status(), record_path, texts)));
+    if (!readable(record, command.player.isEmpty(), record_path, texts, err))
         return exit_failure;
-    }
 
     const QSqlDatabase db = missing ? QSqlDatabase() : record.database();
     const QSqlDatabase* source = missing ? nullptr : &db;
+    SessionFilter filter;
+    if (!command.player.isEmpty()) {
+        const auto player = named_player(db, command.player, record_path, texts, err);
+        if (!player)
+            return exit_failure;
+        filter.player_id = player->id;
+    }
     CsvResult result;
     if (command.csv_target == standard_output_name) {
         if (source != nullptr) {
-            result = write_csv(db, out, command.csv_table);
+            result = write_csv(db, out, command.csv_table, filter);
         } else if (const QByteArray header = csv_header(command.csv_table);
                    out.write(header) != header.size()) {
             result.failure = CsvResult::Failure::writing;
             result.error = out.errorString();
         }
     } else {
-        result = save_csv(source, command.csv_target, command.csv_table);
+        result = save_csv(source, command.csv_target, command.csv_table, filter);
     }
 
     switch (result.failure) {
@@ -85,19 +123,67 @@ int write_record(const Command& command, const QString& record_path, const Progr
     return exit_failure;
 }
 
-int delete_record(const QString& record_path, const ProgressTexts& texts, QIODevice& out,
-                  QIODevice& err) {
-    const EraseResult result = erase_all_records(record_path);
+// One line on `err` for a delete that failed; true for one that did not.
+bool erased(const EraseResult& result, const QString& record_path, const ProgressTexts& texts,
+            QIODevice& err) {
     if (result.record.problem != RecordProblem::none) {
         say_line(err, texts[Text::cli_record_problem].arg(
                           problem_message(result.record, record_path, texts)));
-        return exit_failure;
+        return false;
     }
     if (!result.error.isEmpty()) {
         say_line(err,
                  texts[Text::cli_record_problem].arg(texts[Text::delete_failed].arg(result.error)));
+        return false;
+    }
+    return true;
+}
+
+int delete_player(const Command& command, const QString& record_path, const ProgressTexts& texts,
+                  QIODevice& out, QIODevice& err) {
+    std::optional<PlayerEntry> player;
+    {
+        const RecordConnection record(record_path);
+        if (!readable(record, false, record_path, texts, err))
+            return exit_failure;
+        player = named_player(record.database(), command.player, record_path, texts, err);
+        if (!player)
+            return exit_failure;
+    }
+    const EraseResult result = erase_player(record_path, player->id);
+    if (!erased(result, record_path, texts, err))
+        return exit_failure;
+    say(out, texts[Text::cli_player_deleted].arg(player->name, QString::number(result.sessions),
+                                                 QString::number(result.presses),
+                                                 QDir::toNativeSeparators(record_path)));
+    return exit_success;
+}
+
+int list_players(const QString& record_path, const ProgressTexts& texts, QIODevice& out,
+                 QIODevice& err) {
+    const RecordConnection record(record_path);
+    if (record.status().problem == RecordProblem::missing)
+        return exit_success; // no record, no player
+    if (!readable(record, false, record_path, texts, err))
+        return exit_failure;
+    const auto players = fetch_players(record.database());
+    if (!players.ok()) {
+        say_line(err, texts[Text::cli_record_problem].arg(texts[Text::problem_read_failed].arg(
+                          QDir::toNativeSeparators(record_path), players.error)));
         return exit_failure;
     }
+    for (const PlayerEntry& player : players.value) {
+        say_line(out, player.name + u'\t' + QString::number(player.sessions) + u'\t' +
+                          player.last_started_utc);
+    }
+    return exit_success;
+}
+
+int delete_record(const QString& record_path, const ProgressTexts& texts, QIODevice& out,
+                  QIODevice& err) {
+    const EraseResult result = erase_all_records(record_path);
+    if (!erased(result, record_path, texts, err))
+        return exit_failure;
     say(out, texts[Text::cli_deleted].arg(QString::number(result.sessions),
                                           QString::number(result.presses),
                                           QDir::toNativeSeparators(record_path)));
@@ -116,6 +202,9 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
     bool delete_seen = false;
     bool yes_seen = false;
     bool record_seen = false;
+    bool player_seen = false;
+    bool list_seen = false;
+    bool delete_player_seen = false;
     const auto mistake = [&command](const QString& line) {
         command.action = Command::Action::mistake;
         command.mistake = line;
@@ -160,6 +249,32 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
             command.record_path = *record;
             continue;
         }
+        bool player_option_seen = false;
+        for (const QStringView option : {player_option, delete_player_option}) {
+            const std::optional<QString> name = option_value(option, arguments, i);
+            if (!name)
+                continue;
+            bool& seen = option == player_option ? player_seen : delete_player_seen;
+            if (seen)
+                return mistake(texts[Text::cli_repeated_option].arg(option));
+            if (name->trimmed().isEmpty())
+                return mistake(texts[Text::cli_missing_player].arg(option));
+            if (player_seen && delete_player_seen)
+                return mistake(
+                    texts[Text::cli_options_together].arg(player_option, delete_player_option));
+            seen = true;
+            command.player = *name;
+            player_option_seen = true;
+            break;
+        }
+        if (player_option_seen)
+            continue;
+        if (argument == list_players_option) {
+            if (list_seen)
+                return mistake(texts[Text::cli_repeated_option].arg(argument));
+            list_seen = true;
+            continue;
+        }
         if (argument == delete_option || argument == yes_option) {
             bool& seen = argument == delete_option ? delete_seen : yes_seen;
             if (seen)
@@ -173,20 +288,39 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
     }
     if (command.action != Command::Action::window)
         return command;
-    if (csv_seen && delete_seen)
-        return mistake(texts[Text::cli_options_together].arg(
-            command.csv_table == CsvTable::sessions ? sessions_csv_option : csv_option,
-            delete_option));
+    // One thing to do at a time: an export, a delete or the list.
+    std::vector<QStringView> actions;
+    if (csv_seen)
+        actions.push_back(command.csv_table == CsvTable::sessions ? sessions_csv_option
+                                                                  : csv_option);
+    if (delete_seen)
+        actions.push_back(delete_option);
+    if (delete_player_seen)
+        actions.push_back(delete_player_option);
+    if (list_seen)
+        actions.push_back(list_players_option);
+    if (actions.size() > 1)
+        return mistake(texts[Text::cli_options_together].arg(actions[0], actions[1]));
+    const bool deleting = delete_seen || delete_player_seen;
     // Another record is only looked at: the delete is for the player's own.
-    if (record_seen && delete_seen)
-        return mistake(texts[Text::cli_options_together].arg(record_option, delete_option));
-    if (yes_seen && !delete_seen)
+    if (record_seen && deleting)
+        return mistake(texts[Text::cli_options_together].arg(
+            record_option, delete_seen ? delete_option : delete_player_option));
+    if (player_seen && !csv_seen)
+        return mistake(texts[Text::cli_player_needs_export]);
+    if (yes_seen && !deleting)
         return mistake(texts[Text::cli_yes_alone]);
     // A delete cannot be undone: one typed without its confirmation deletes nothing.
     if (delete_seen && !yes_seen)
         return mistake(texts[Text::cli_delete_needs_yes]);
+    if (delete_player_seen && !yes_seen)
+        return mistake(texts[Text::cli_delete_player_needs_yes]);
     if (delete_seen)
         command.action = Command::Action::delete_all;
+    else if (delete_player_seen)
+        command.action = Command::Action::delete_player;
+    else if (list_seen)
+        command.action = Command::Action::list_players;
     else if (csv_seen)
         command.action = Command::Action::csv;
     return command;
@@ -206,6 +340,10 @@ int run_command(const Command& command, const QString& record_path, const Progre
         return write_record(command, record_path, texts, out, err);
     case Command::Action::delete_all:
         return delete_record(record_path, texts, out, err);
+    case Command::Action::delete_player:
+        return delete_player(command, record_path, texts, out, err);
+    case Command::Action::list_players:
+        return list_players(record_path, texts, out, err);
     case Command::Action::mistake:
         say_line(err, command.mistake);
         return exit_usage;

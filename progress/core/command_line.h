@@ -16,25 +16,39 @@ inline constexpr int exit_usage = 2;   // a mistake on the command line
 
 // What the command line asks for.
 struct Command {
-    enum class Action { window, help, version, csv, delete_all, mistake };
+    enum class Action {
+        window,
+        help,
+        version,
+        csv,
+        delete_all,
+        list_players,
+        delete_player,
+        mistake
+    };
     Action action = Action::window;
     QString csv_target; // a path, or "-" for standard output
     CsvTable csv_table = CsvTable::presses;
     QString record_path; // --record: another record to read; empty for the player's own
+    QString player;      // --player, or --delete-player's name; empty for every player
     QString mistake;     // one line, for Action::mistake
 };
 
 // Reads the program's arguments (the first is how it was started): --help, --version,
-// --csv FILE or --sessions-csv FILE (one of them), --record FILE, each also as --option=FILE, and
-// --delete-all with --yes. --delete-all without --yes is a mistake that deletes nothing, as is
+// --csv FILE or --sessions-csv FILE (one of them) with --player NAME for one player's alone,
+// --record FILE, each also as --option=VALUE, --list-players, and --delete-all or
+// --delete-player NAME with --yes. A delete without --yes is a mistake that deletes nothing, as is
 // anything else; a mistake is described in one line.
 Command parse_command_line(const QStringList& arguments, const ProgressTexts& texts);
 
 // Does what a command other than Action::window asks, writing to `out` and `err`, and gives the
 // exit status. --csv and --sessions-csv write the whole record at `record_path`: to a file only
 // once every row is written (a failed export leaves an existing file as it was), and a missing
-// record as the header alone. --delete-all deletes every session and press of the record at
-// `record_path`, as the settings dialog does, and says how many in one line.
+// record as the header alone; a player the record does not have is a failure. --delete-all deletes
+// every session and press of the record at `record_path`, as the settings dialog does, and
+// --delete-player one player with theirs, and each says how many in one line. --list-players
+// writes a line per player, the last to practise first: the name, the number of sessions and the
+// newest session's start in UTC, separated by tabs (a name holds no tab).
 int run_command(const Command& command, const QString& record_path, const ProgressTexts& texts,
                 QIODevice& out, QIODevice& err);
 

@@ -33,7 +33,8 @@ constexpr char presses_sql[] =
     " p.hold_ms, p.error_ms, p.judged_right, p.pointer, p.press_dx_px, p.press_dy_px,"
     " p.stray_px, p.reaction_ms"
     " FROM presses p LEFT JOIN sessions s ON s.id = p.session_id"
-    " LEFT JOIN players pl ON pl.id = s.player_id ORDER BY p.id";
+    " LEFT JOIN players pl ON pl.id = s.player_id";
+constexpr char presses_order[] = " ORDER BY p.id";
 
 constexpr std::string_view row_end = "\r\n";
 // Written in pieces of about this size: few writes, and little held at once.
@@ -176,13 +177,22 @@ private:
 // A table's columns and the query that reads them in that order.
 struct TableQuery {
     std::span<const char* const> columns;
-    const char* sql;
+    const char* sql;   // without its order
+    const char* order; // " ORDER BY ..."
 };
 
 TableQuery query_for(CsvTable table) {
     if (table == CsvTable::sessions)
-        return {session_csv_columns, sessions_csv_sql};
-    return {csv_columns, presses_sql};
+        return {session_csv_columns, sessions_csv_sql, sessions_csv_order};
+    return {csv_columns, presses_sql, presses_order};
+}
+
+// The query's text for the sessions the filter admits: both tables' queries name the session `s`.
+QByteArray filtered_sql(const TableQuery& query, const SessionFilter& filter) {
+    QByteArray sql(query.sql);
+    if (const QString condition = filter.sql_condition(); !condition.isEmpty())
+        sql += " WHERE " + condition.toUtf8();
+    return sql + query.order;
 }
 
 struct StatementDeleter {
@@ -208,7 +218,8 @@ QByteArray csv_header(CsvTable table) {
     return header;
 }
 
-CsvResult write_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table) {
+CsvResult write_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table,
+                    const SessionFilter& filter) {
     const TableQuery query = query_for(table);
     CsvResult result;
     result.table = table;
@@ -218,12 +229,18 @@ CsvResult write_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table) {
         return result;
     }
     sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(handle, query.sql, -1, &prepared, nullptr) != SQLITE_OK) {
+    const QByteArray sql = filtered_sql(query, filter);
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &prepared, nullptr) != SQLITE_OK) {
         sqlite3_finalize(prepared);
         fail(result, CsvResult::Failure::reading, QString::fromUtf8(sqlite3_errmsg(handle)));
         return result;
     }
     const std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(prepared);
+    if (filter.player_id) {
+        sqlite3_bind_int64(prepared,
+                           sqlite3_bind_parameter_index(prepared, filter_player_placeholder),
+                           *filter.player_id);
+    }
 
     const QByteArray header = csv_header(table);
     std::string buffer(header.constData(), std::size_t(header.size()));
@@ -256,7 +273,8 @@ CsvResult write_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table) {
     return result;
 }
 
-CsvResult save_csv(const QSqlDatabase* db, const QString& path, CsvTable table) {
+CsvResult save_csv(const QSqlDatabase* db, const QString& path, CsvTable table,
+                   const SessionFilter& filter) {
     CsvTarget target(path);
     CsvResult result;
     result.table = table;
@@ -265,7 +283,7 @@ CsvResult save_csv(const QSqlDatabase* db, const QString& path, CsvTable table) 
         return result;
     }
     if (db != nullptr) {
-        result = write_csv(*db, target.io(), table);
+        result = write_csv(*db, target.io(), table, filter);
     } else {
         if (QString why; !write_all(target.io(), csv_header(table), why))
             fail(result, CsvResult::Failure::writing, why);

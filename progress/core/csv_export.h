@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "progress/core/session_filter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
@@ -40,7 +42,9 @@ struct CsvResult {
 // Writes the header and then one row per recorded press (or session), oldest first, in UTF-8
 // with CRLF after every row. Stops at the first failed read or write; `out` must be open for
 // writing.
-CsvResult write_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table = CsvTable::presses);
+// Only the sessions `filter` admits, and their presses.
+CsvResult write_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table = CsvTable::presses,
+                    const SessionFilter& filter = {});
 
 // Only the header: the whole of an empty record.
 QByteArray csv_header(CsvTable table = CsvTable::presses);
@@ -55,6 +59,7 @@ inline constexpr QByteArrayView utf8_byte_order_mark{"\xEF\xBB\xBF"};
 // record is: beside it first and renamed into place once whole, so a failed export leaves an
 // existing file as it was. A device or a pipe given by name (/dev/stdout, a FIFO) is written
 // directly, as it is, since renaming over it would replace it.
-CsvResult save_csv(const QSqlDatabase* db, const QString& path, CsvTable table = CsvTable::presses);
+CsvResult save_csv(const QSqlDatabase* db, const QString& path, CsvTable table = CsvTable::presses,
+                   const SessionFilter& filter = {});
 
 } // namespace halvoro::progress

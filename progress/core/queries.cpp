@@ -24,8 +24,9 @@ constexpr char press_sums_sql[] =
     " SUM(error_ms * error_ms), SUM(reaction_ms) FROM presses"
     " WHERE session_id BETWEEN :first AND :last_session AND id <= :last"
     " GROUP BY session_id, label, pointer";
-constexpr char sessions_sql[] = "SELECT id, started_utc, difficulty, levels_completed"
-                                " FROM sessions ORDER BY started_utc, id";
+constexpr char sessions_sql[] =
+    "SELECT s.id, s.started_utc, s.difficulty, s.levels_completed, s.player_id, pl.name"
+    " FROM sessions s LEFT JOIN players pl ON pl.id = s.player_id ORDER BY s.started_utc, s.id";
 constexpr char last_press_sql[] = "SELECT COALESCE(MAX(id), 0) FROM presses";
 // Per session and label, in the index's order; the tolerance is read from the presses.
 constexpr char spreads_sql[] =
@@ -81,6 +82,8 @@ Fetched<SessionList> fetch_session_list(const QSqlDatabase& db) {
             session.started = session.started.toUTC();
         session.difficulty = query.value(2).toString();
         session.levels_completed = query.value(3).toInt();
+        session.player_id = query.value(4).toLongLong();
+        session.player_name = query.value(5).toString();
         sessions.push_back(std::move(session));
     }
     if (query.lastError().isValid()) {
@@ -92,6 +95,9 @@ Fetched<SessionList> fetch_session_list(const QSqlDatabase& db) {
         return fetched;
     }
     fetched.value.last_press_id = query.value(0).toLongLong();
+    auto players = fetch_players(db);
+    fetched.value.players = std::move(players.value);
+    fetched.error = players.error;
     return fetched;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "progress/core/fetched.h"
+#include "progress/core/players.h"
 #include "progress/core/record_types.h"
 #include "progress/core/tally.h"
 #include "record/record_time.h"
@@ -17,14 +19,6 @@
 
 namespace halvoro::progress {
 
-// A query's rows, or the words of its failure (a record can be cut short past its first page,
-// and only a query that reaches the damage finds it).
-template <typename T> struct Fetched {
-    T value{};
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
-
 // A tally for each kind of press, short and long.
 using LabelTallies = std::array<Tally, label_count>;
 
@@ -34,6 +28,8 @@ struct SessionSummary {
     QDateTime started;    // UTC; invalid when the record's text is not a time
     QString started_text; // the record's text
     QString difficulty;   // the record's name: "easy", "normal" or "hard"
+    qint64 player_id = 0;
+    QString player_name; // "" for the player the game has not named
     int levels_completed = 0;
     bool tallied = false; // whether the figures below are read yet
     Tally total;          // every press, to count them; its other figures mix both kinds
@@ -52,9 +48,11 @@ struct SessionSummary {
 struct SessionList {
     std::vector<SessionSummary> sessions;
     qint64 last_press_id = 0;
+    // Every player of the record, the one who practised last first.
+    std::vector<PlayerEntry> players;
 };
 
-// The sessions and the newest press alone, without a figure: two quick reads.
+// The sessions, the players and the newest press alone, without a figure: three quick reads.
 Fetched<SessionList> fetch_session_list(const QSqlDatabase& db);
 
 // Tallies the presses, up to `last_press_id`, of the sessions in `sessions` whose ids are from

@@ -2,53 +2,44 @@
 #include "progress/core/record_eraser.h"
 
 #include "progress/core/record_file.h"
+#include "progress/core/write_connection.h"
 
-#include <QAtomicInteger>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include <array>
 #include <vector>
 
 namespace halvoro::progress {
 
 namespace {
 
-QAtomicInteger<quint64> erasers_made;
-
-// Only ever as long as one delete: closed and removed when it goes.
-class WriteConnection {
-public:
-    WriteConnection(const QString& path, int busy_timeout_ms)
-        : name(
-              QStringLiteral("halvoro-progress-erase-%1").arg(erasers_made.fetchAndAddRelaxed(1))) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busy_timeout_ms));
-        if (!db.open())
-            failure = error_words(db.lastError());
-    }
-    ~WriteConnection() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-    WriteConnection(const WriteConnection&) = delete;
-    WriteConnection& operator=(const WriteConnection&) = delete;
-
-    QSqlDatabase database() const { return QSqlDatabase::database(name, false); }
-
-    QString failure;
-
-private:
-    QString name;
+// What goes, children before what they belong to. With a player, only theirs (":player").
+struct Delete {
+    const char* every;
+    const char* of_player;
 };
+constexpr Delete press_delete{
+    "DELETE FROM presses",
+    "DELETE FROM presses WHERE session_id IN (SELECT id FROM sessions WHERE player_id = :player)"};
+constexpr Delete session_delete{"DELETE FROM sessions",
+                                "DELETE FROM sessions WHERE player_id = :player"};
+constexpr Delete device_deletes[] = {
+    {"DELETE FROM device_trials",
+     "DELETE FROM device_trials WHERE sequence_id IN (SELECT q.id FROM device_sequences q"
+     " JOIN device_tests t ON t.id = q.test_id WHERE t.player_id = :player)"},
+    {"DELETE FROM device_sequences", "DELETE FROM device_sequences WHERE test_id IN"
+                                     " (SELECT id FROM device_tests WHERE player_id = :player)"},
+    {"DELETE FROM device_tests", "DELETE FROM device_tests WHERE player_id = :player"},
+};
+constexpr Delete player_delete{nullptr, "DELETE FROM players WHERE id = :player"};
 
-} // namespace
+// Nothing deleted: the transaction was rolled back.
+EraseResult failed(const QString& error) {
+    EraseResult result;
+    result.error = error;
+    return result;
+}
 
-EraseResult erase_all_records(const QString& path, int busy_timeout_ms) {
+EraseResult erase(const QString& path, std::optional<qint64> player, int busy_timeout_ms) {
     EraseResult result;
     int version = 0;
     {
@@ -76,33 +67,40 @@ EraseResult erase_all_records(const QString& path, int busy_timeout_ms) {
         result.error = error_words(query.lastError());
         return result;
     }
-    // IMMEDIATE takes the write lock at once, waiting out a game's write, so the two deletes
-    // never fail halfway for a lock.
+    // IMMEDIATE takes the write lock at once, waiting out a game's write, so the deletes never
+    // fail halfway for a lock.
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         result.error = error_words(query.lastError());
         return result;
     }
-    // The device tests are the person's too: their trials first, then what they belong to.
-    std::vector<const char*> deletes{"DELETE FROM presses", "DELETE FROM sessions"};
-    if (version >= first_version_with_device_tests)
-        deletes.insert(deletes.end(), {"DELETE FROM device_trials", "DELETE FROM device_sequences",
-                                       "DELETE FROM device_tests"});
-    std::vector<qint64> deleted(deletes.size());
-    for (std::size_t i = 0; i < deletes.size(); ++i) {
-        if (!query.exec(QLatin1StringView(deletes[i]))) {
-            result.error = error_words(query.lastError());
+    // The device tests are the person's too.
+    std::vector<std::pair<Delete, qint64*>> deletes{{press_delete, &result.presses},
+                                                    {session_delete, &result.sessions}};
+    if (version >= first_version_with_device_tests) {
+        for (const Delete& device_delete : device_deletes)
+            deletes.emplace_back(device_delete, nullptr);
+        deletes.back().second = &result.device_tests;
+    }
+    if (player)
+        deletes.emplace_back(player_delete, nullptr);
+    for (const auto& [statement, count] : deletes) {
+        const bool prepared =
+            query.prepare(QLatin1StringView(player ? statement.of_player : statement.every));
+        if (player)
+            query.bindValue(QStringLiteral(":player"), *player);
+        if (!prepared || !query.exec()) {
+            const QString error = error_words(query.lastError());
             query.exec(QStringLiteral("ROLLBACK"));
-            return result;
+            return failed(error);
         }
-        deleted[i] = query.numRowsAffected();
+        if (count != nullptr)
+            *count = query.numRowsAffected();
     }
     if (!query.exec(QStringLiteral("COMMIT"))) {
-        result.error = error_words(query.lastError());
+        const QString error = error_words(query.lastError());
         query.exec(QStringLiteral("ROLLBACK"));
-        return result;
+        return failed(error);
     }
-    result.presses = deleted[0];
-    result.sessions = deleted[1];
 
     if (!query.exec(QStringLiteral("VACUUM")))
         result.error = error_words(query.lastError());
@@ -113,6 +111,16 @@ EraseResult erase_all_records(const QString& path, int busy_timeout_ms) {
     // as it plays. The zeroed pages take the old ones' places, so that needs no room on the disk.
     query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return result;
+}
+
+} // namespace
+
+EraseResult erase_all_records(const QString& path, int busy_timeout_ms) {
+    return erase(path, std::nullopt, busy_timeout_ms);
+}
+
+EraseResult erase_player(const QString& path, qint64 player_id, int busy_timeout_ms) {
+    return erase(path, player_id, busy_timeout_ms);
 }
 
 } // namespace halvoro::progress

@@ -306,15 +306,43 @@ void RecordReader::erase_all() {
     read_sessions();
 }
 
-void RecordReader::save_csv_to(const QString& target, CsvTable table) {
-    post(Urgency::list, [this, target, table] {
+void RecordReader::add_player(const QString& name) {
+    post(Urgency::list, [this, name] {
+        const PlayerChangeResult result = progress::add_player(record_path, name);
+        QMetaObject::invokeMethod(this, [this, result] { emit player_changed(result); });
+    });
+    read_sessions();
+}
+
+void RecordReader::rename_player(qint64 player_id, const QString& name) {
+    post(Urgency::list, [this, player_id, name] {
+        const PlayerChangeResult result = progress::rename_player(record_path, player_id, name);
+        QMetaObject::invokeMethod(this, [this, result] { emit player_changed(result); });
+    });
+    read_sessions();
+}
+
+void RecordReader::erase_player(qint64 player_id) {
+    ReaderThread* state = worker.get();
+    post(Urgency::list, [this, state, player_id] {
+        // As erase_all: the vacuum needs no reader of this program.
+        state->close();
+        ++state->generation;
+        const EraseResult result = progress::erase_player(record_path, player_id);
+        QMetaObject::invokeMethod(this, [this, result] { emit player_erased(result); });
+    });
+    read_sessions();
+}
+
+void RecordReader::save_csv_to(const QString& target, CsvTable table, const SessionFilter& filter) {
+    post(Urgency::list, [this, target, table, filter] {
         // The record as it is now, on a connection of its own: the game may have played on, and
         // the charts' connection stays on the session list's presses.
         const RecordConnection record(record_path);
         CsvResult result;
         if (record.usable()) {
             const QSqlDatabase db = record.database();
-            result = save_csv(&db, target, table);
+            result = save_csv(&db, target, table, filter);
         } else {
             result.table = table;
             result.failure = CsvResult::Failure::reading;

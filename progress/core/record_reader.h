@@ -2,6 +2,7 @@
 #pragma once
 
 #include "progress/core/csv_export.h"
+#include "progress/core/player_changes.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_eraser.h"
 #include "progress/core/record_file.h"
@@ -45,9 +46,15 @@ public:
     // Deletes every record, then reads the sessions again: answered by erased, then as
     // read_sessions.
     void erase_all();
-    // Writes the whole record as it is now as CSV to `target`, a row per press or per session:
-    // answered by csv_saved.
-    void save_csv_to(const QString& target, CsvTable table = CsvTable::presses);
+    // Writes the record as it is now as CSV to `target`, a row per press or per session of the
+    // sessions `filter` admits: answered by csv_saved.
+    void save_csv_to(const QString& target, CsvTable table = CsvTable::presses,
+                     const SessionFilter& filter = {});
+    // Adds a player, or renames one: answered by player_changed, then as read_sessions.
+    void add_player(const QString& name);
+    void rename_player(qint64 player_id, const QString& name);
+    // Deletes a player with all that is theirs: answered by player_erased, then as read_sessions.
+    void erase_player(qint64 player_id);
 
 signals:
     // The sessions without their figures (`tallied` false), and how many presses they have.
@@ -59,6 +66,8 @@ signals:
     histogram_read(const std::vector<qint64>& session_ids,
                    const halvoro::progress::Fetched<halvoro::progress::ErrorHistogram>& errors);
     void erased(const halvoro::progress::EraseResult& result);
+    void player_changed(const halvoro::progress::PlayerChangeResult& result);
+    void player_erased(const halvoro::progress::EraseResult& result);
     void csv_saved(const QString& target, const halvoro::progress::CsvResult& result);
     // Every session's summary is read: from now on a choice of sessions is binned in memory.
     void summaries_read();

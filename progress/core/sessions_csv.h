@@ -13,8 +13,9 @@ inline constexpr std::array<const char*, 9> session_csv_columns{
     "session_id",       "player",  "started_utc",   "ended_utc",    "difficulty",
     "levels_completed", "presses", "stray_presses", "ended_cleanly"};
 
-// In session_csv_columns' order, oldest first. A left join: a session whose player is gone still
-// exports.
+// In session_csv_columns' order, oldest first once ordered. A left join: a session whose player is
+// gone still exports.
 extern const char sessions_csv_sql[];
+extern const char sessions_csv_order[];
 
 } // namespace halvoro::progress

@@ -5,8 +5,6 @@
 
 namespace halvoro::progress {
 
-static_assert(static_cast<std::size_t>(Text::device_test_failed) + 1 == text_count);
-
 // English.
 constexpr ProgressTexts english_texts{{
     "Halvoro Progress",
@@ -115,17 +113,25 @@ constexpr ProgressTexts english_texts{{
     "; ",
     ", ",
     "Usage: halvoro-progress [--record FILE] [--csv FILE | --sessions-csv FILE]\n"
+    "                        [--player NAME]\n"
     "Shows your Halvoro practice: every session, your hold errors and your progress.\n"
     "\n"
     "  --csv FILE           write every recorded press to FILE as CSV (- for\n"
     "                       standard output) and exit without opening a window\n"
     "  --sessions-csv FILE  the same, one row per session\n"
+    "  --player NAME        export only this player's sessions and presses\n"
+    "  --list-players       list the players, the last to practise first: name,\n"
+    "                       sessions and the newest session's start (UTC), by tabs\n"
     "  --record FILE        read FILE instead of your practice record, such as one\n"
     "                       the game set aside as damaged; it is never changed\n"
     "  --delete-all --yes   delete every recorded session and press for good, as\n"
     "                       Delete all in the settings does, and exit without\n"
     "                       opening a window; a game that is running keeps playing\n"
     "                       and recording. Without --yes nothing is deleted\n"
+    "  --delete-player NAME --yes\n"
+    "                       delete one player with all their sessions, presses and\n"
+    "                       device tests for good; a game playing as them goes on\n"
+    "                       and records them as a new player of that name\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -151,7 +157,7 @@ constexpr ProgressTexts english_texts{{
     "%1 – Halvoro Progress",
     "halvoro-progress: nothing was deleted; --delete-all deletes every record for good, so it "
     "needs --yes as well",
-    "halvoro-progress: --yes only confirms --delete-all",
+    "halvoro-progress: --yes only confirms --delete-all or --delete-player",
     "halvoro-progress: %1 and %2 cannot be given together",
     "halvoro-progress: deleted %1 sessions and %2 presses from %3\n",
     "The game could not keep its record on %1: %2",
@@ -163,6 +169,38 @@ constexpr ProgressTexts english_texts{{
     "No device tests yet: the device test button starts one.",
     "%1 (%2): %3 tests, %4 to %5 bits/s, latest %6",
     "The device test could not be started: %1",
+    "Player:",
+    "All players",
+    "(no name)",
+    "Players…",
+    "Players",
+    "Name",
+    "Sessions",
+    "Last practised",
+    "Add…",
+    "Rename…",
+    "Delete…",
+    "New player",
+    "Rename a player",
+    "Name: a first name, initials or a code, rather than a full name.",
+    "Delete a player",
+    "“%1” will be deleted for good, with %2 sessions, %3 presses and every device test of theirs; "
+    "this cannot be undone. A game playing as them goes on and records them as a new player of "
+    "that name.",
+    "Delete this player",
+    "“%1” was deleted: %2 sessions and %3 presses.",
+    "Type a name first.",
+    "A name has at most 64 characters.",
+    "A name is one line of letters, digits and signs.",
+    "Another player is already called “%1”.",
+    "The players could not be changed: %1",
+    "halvoro-progress: %1 needs a player's name",
+    "halvoro-progress: --player goes with --csv or --sessions-csv",
+    "halvoro-progress: no player is called “%1” in %2",
+    "halvoro-progress: nothing was deleted; --delete-player deletes that player's records for "
+    "good, so it needs --yes as well",
+    "halvoro-progress: deleted the player “%1”, %2 sessions and %3 presses from %4\n",
+    "Player",
 }};
 
 // Traditional Chinese.
@@ -266,16 +304,23 @@ constexpr ProgressTexts chinese_texts{{
     "；",
     "、",
     "用法：halvoro-progress [--record 檔案] [--csv 檔案 | --sessions-csv 檔案]\n"
+    "                       [--player 名字]\n"
     "顯示您的 Halvoro 練習：每一場練習、按住誤差，以及進步情形。\n"
     "\n"
     "  --csv 檔案           將所有已記錄的按壓以 CSV 格式寫入檔案（- 表示標準輸出），\n"
     "                       不開啟視窗即結束\n"
     "  --sessions-csv 檔案  同上，每場練習一列\n"
+    "  --player 名字        只匯出此玩家的練習場次與按壓\n"
+    "  --list-players       列出玩家，最近練習者在前：名字、練習場次與最新一場的\n"
+    "                       開始時間（UTC），以定位字元分隔\n"
     "  --record 檔案        讀取此檔案而非您的練習紀錄，例如遊戲因損壞而另存的紀錄；\n"
     "                       檔案不會被更改\n"
     "  --delete-all --yes   永久刪除所有練習場次與按壓紀錄（與設定中的「全部刪除」\n"
     "                       相同），不開啟視窗即結束；正在進行的遊戲會繼續遊玩並記錄。\n"
     "                       未加上 --yes 時不會刪除任何紀錄\n"
+    "  --delete-player 名字 --yes\n"
+    "                       永久刪除此玩家及其所有練習場次、按壓與裝置測試；以此玩家\n"
+    "                       進行中的遊戲會繼續，並以同名的新玩家記錄\n"
     "  --help               顯示此說明後結束\n"
     "  --version            顯示版本後結束\n"
     "\n"
@@ -300,7 +345,7 @@ constexpr ProgressTexts chinese_texts{{
     "以唯讀方式開啟",
     "%1 – Halvoro 練習進度",
     "halvoro-progress：未刪除任何紀錄；--delete-all 會永久刪除所有紀錄，因此須同時加上 --yes",
-    "halvoro-progress：--yes 只用來確認 --delete-all",
+    "halvoro-progress：--yes 只用來確認 --delete-all 或 --delete-player",
     "halvoro-progress：%1 與 %2 不能同時指定",
     "halvoro-progress：已從 %3 刪除 %1 場練習與 %2 次按壓\n",
     "遊戲於 %1 無法保存練習紀錄：%2",
@@ -315,6 +360,37 @@ constexpr ProgressTexts chinese_texts{{
     "\u958b\u59cb\u3002",
     "%1\uff08%2\uff09\uff1a%3 \u6b21\uff0c%4 \u81f3 %5 \u4f4d\u5143/\u79d2\uff0c\u6700\u8fd1 %6",
     "\u7121\u6cd5\u555f\u52d5\u88dd\u7f6e\u6e2c\u8a66\uff1a%1",
+    "玩家：",
+    "所有玩家",
+    "（未命名）",
+    "玩家…",
+    "玩家",
+    "名字",
+    "練習場次",
+    "最近練習",
+    "新增…",
+    "重新命名…",
+    "刪除…",
+    "新玩家",
+    "重新命名玩家",
+    "名字：建議使用名字、縮寫或代號，而非全名。",
+    "刪除玩家",
+    "將永久刪除「%1」，以及其 %2 場練習、%3 "
+    "次按壓與所有裝置測試；此動作無法復原。以此玩家進行中的遊戲會繼續，並以同名的新玩家記錄。",
+    "刪除此玩家",
+    "已刪除「%1」：%2 場練習與 %3 次按壓。",
+    "請先輸入名字。",
+    "名字最多 64 個字。",
+    "名字只能是一行文字、數字和符號。",
+    "已有玩家名為「%1」。",
+    "無法變更玩家：%1",
+    "halvoro-progress：%1 需要玩家的名字",
+    "halvoro-progress：--player 須與 --csv 或 --sessions-csv 一起使用",
+    "halvoro-progress：%2 中沒有名為「%1」的玩家",
+    "halvoro-progress：未刪除任何紀錄；--delete-player 會永久刪除該玩家的紀錄，因此須同時加上 "
+    "--yes",
+    "halvoro-progress：已從 %4 刪除玩家「%1」、%2 場練習與 %3 次按壓\n",
+    "玩家",
 }};
 
 static_assert(english_texts.whole() && chinese_texts.whole());

@@ -137,8 +137,39 @@ enum class Text : std::size_t {
     devices_none,
     devices_summary,
     device_test_failed,
+    player_chooser_label,
+    all_players,
+    unnamed_player,
+    players_button,
+    players_title,
+    player_column_name,
+    player_column_sessions,
+    player_column_last,
+    player_add,
+    player_rename,
+    player_delete,
+    player_add_title,
+    player_rename_title,
+    player_name_prompt,
+    player_delete_title,
+    player_delete_question,
+    player_delete_confirm,
+    player_deleted,
+    player_name_empty,
+    player_name_too_long,
+    player_name_unfit,
+    player_name_taken,
+    player_change_failed,
+    cli_missing_player,
+    cli_player_needs_export,
+    cli_no_such_player,
+    cli_delete_player_needs_yes,
+    cli_player_deleted,
+    column_player,
 };
-inline constexpr std::size_t text_count = 126;
+inline constexpr std::size_t text_count = 155;
+// A key added after the last one needs its count raised here too.
+static_assert(static_cast<std::size_t>(Text::column_player) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;

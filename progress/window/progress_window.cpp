@@ -8,6 +8,8 @@
 #include "progress/window/device_chart.h"
 #include "progress/window/error_charts.h"
 #include "progress/window/message_page.h"
+#include "progress/window/player_chooser.h"
+#include "progress/window/players_dialog.h"
 #include "progress/window/pointer_charts.h"
 #include "progress/window/record_problem_line.h"
 #include "progress/window/session_table.h"
@@ -89,6 +91,8 @@ ProgressWindow::ProgressWindow(const QString& record_path, Language language, Us
     column->addWidget(pages, 1);
     setCentralWidget(central);
     status = new QLabel(this);
+    // Player names reach it: data, never markup.
+    status->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(status, 1);
 
     connect(reader.get(), &RecordReader::sessions_listed, this,
@@ -99,6 +103,8 @@ ProgressWindow::ProgressWindow(const QString& record_path, Language language, Us
     connect(reader.get(), &RecordReader::csv_saved, this, &ProgressWindow::on_csv_saved);
     connect(reader.get(), &RecordReader::erased, this, &ProgressWindow::on_erased);
     connect(reader.get(), &RecordReader::summaries_read, this, &ProgressWindow::summaries_read);
+    connect(reader.get(), &RecordReader::player_changed, this, &ProgressWindow::on_player_changed);
+    connect(reader.get(), &RecordReader::player_erased, this, &ProgressWindow::on_player_erased);
     reload();
 }
 
@@ -112,17 +118,21 @@ ProgressWindow::~ProgressWindow() {
 
 void ProgressWindow::build_toolbar(QWidget* parent) {
     auto* row = new QHBoxLayout;
+    chooser = new PlayerChooser(texts, parent);
     reload_button = new QPushButton(texts[Text::reload_button], parent);
     export_button = new QPushButton(texts[Text::export_button], parent);
     export_sessions_button = new QPushButton(texts[Text::export_sessions_button], parent);
     // Made in the row's order, which Tab follows.
     device_test_button = new QPushButton(texts[Text::device_test_button], parent);
+    players_button = new QPushButton(texts[Text::players_button], parent);
     settings_button = new QPushButton(texts[Text::settings_button], parent);
+    row->addWidget(chooser);
     row->addWidget(reload_button);
     row->addWidget(export_button);
     row->addWidget(export_sessions_button);
     row->addWidget(device_test_button);
     row->addStretch(1);
+    row->addWidget(players_button);
     row->addWidget(settings_button);
     static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
     connect(reload_button, &QPushButton::clicked, this, [this] { reload(); });
@@ -132,7 +142,10 @@ void ProgressWindow::build_toolbar(QWidget* parent) {
             [this] { ask_and_export(CsvTable::sessions); });
     // The settings delete the record this window shows: not one only looked at.
     settings_button->setVisible(use == Use::own_record);
+    players_button->setVisible(use == Use::own_record);
     connect(settings_button, &QPushButton::clicked, this, [this] { open_settings(); });
+    connect(players_button, &QPushButton::clicked, this, [this] { open_players(); });
+    connect(chooser, &PlayerChooser::chosen, this, [this] { show_chosen_player(); });
     connect(device_test_button, &QPushButton::clicked, this, [this] {
         if (const QString failure = start_device_test(); !failure.isEmpty())
             tell_failure(texts[Text::device_test_failed].arg(failure));
@@ -261,7 +274,7 @@ void ProgressWindow::export_csv_to(const QString& path, CsvTable table) {
     export_button->setEnabled(false);
     export_sessions_button->setEnabled(false);
     status->setText(texts[Text::exporting].arg(QDir::toNativeSeparators(path)));
-    reader->save_csv_to(path, table);
+    reader->save_csv_to(path, table, chooser->filter());
 }
 
 void ProgressWindow::show_set_aside() {
@@ -304,6 +317,47 @@ SettingsDialog* ProgressWindow::open_settings() {
     });
     settings->open();
     return settings;
+}
+
+PlayersDialog* ProgressWindow::open_players() {
+    if (players_dialog) {
+        players_dialog->raise();
+        players_dialog->activateWindow();
+        return players_dialog;
+    }
+    players_dialog = new PlayersDialog(format, this);
+    players_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    players_dialog->add = [this](const QString& name) { reader->add_player(name); };
+    players_dialog->rename = [this](qint64 id, const QString& name) {
+        reader->rename_player(id, name);
+    };
+    players_dialog->erase = [this](qint64 id) {
+        erased_player_name.clear();
+        for (const PlayerEntry& player : players) {
+            if (player.id == id)
+                erased_player_name =
+                    player.name.isEmpty() ? texts[Text::unnamed_player] : player.name;
+        }
+        reader->erase_player(id);
+    };
+    list_players_in_dialog();
+    players_dialog->open();
+    return players_dialog;
+}
+
+void ProgressWindow::list_players_in_dialog() {
+    if (!players_dialog)
+        return;
+    std::vector<PlayersDialog::Listed> listed;
+    for (const PlayerEntry& player : players) {
+        qint64 presses = 0;
+        for (const SessionSummary& session : all_sessions) {
+            if (session.player_id == player.id)
+                presses += session.total.presses;
+        }
+        listed.push_back({player, presses});
+    }
+    players_dialog->set_players(listed);
 }
 
 void ProgressWindow::tell_failure(const QString& text) {

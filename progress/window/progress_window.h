@@ -4,6 +4,7 @@
 #include "progress/core/display_format.h"
 #include "progress/core/language.h"
 #include "progress/core/record_reader.h"
+#include "record/device_test_store.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -24,6 +25,8 @@ namespace halvoro::progress {
 class DeviceChart;
 class ErrorCharts;
 class MessagePage;
+class PlayerChooser;
+class PlayersDialog;
 class PointerCharts;
 class RecordProblemLine;
 class SessionTableModel;
@@ -55,6 +58,8 @@ public:
     ProgressWindow* open_set_aside(const QString& path);
     // The settings dialog, opened without waiting for it to close.
     SettingsDialog* open_settings();
+    // The players dialog, likewise.
+    PlayersDialog* open_players();
     // Chooses these sessions in the list, as a player's clicks would.
     void choose_sessions(const std::vector<qint64>& session_ids);
 
@@ -70,6 +75,7 @@ public:
     // The line about records set aside as damaged; empty when there are none.
     QString set_aside_text() const;
     QPushButton* settings_button_shown() const { return settings_button; }
+    PlayerChooser* player_chooser() const { return chooser; }
     std::vector<qint64> chosen_sessions() const { return chosen_ids; }
 
 signals:
@@ -83,6 +89,8 @@ signals:
     void erase_finished(bool ok);
     // Every session's summary of errors is read: a choice of sessions is now binned in memory.
     void summaries_read();
+    // A player was added, renamed or deleted, or that failed: the outcome is in the dialog.
+    void players_changed(bool ok);
 
 private:
     void build_toolbar(QWidget* parent);
@@ -100,6 +108,15 @@ private:
                            const Fetched<ErrorHistogram>& histogram);
     void on_csv_saved(const QString& target, const CsvResult& result);
     void on_erased(const EraseResult& result);
+    void on_player_changed(const PlayerChangeResult& result);
+    void on_player_erased(const EraseResult& result);
+    std::vector<SessionSummary> sessions_of_chosen_player() const;
+    // Shows the sessions of the chosen player (or all), keeping the chosen sessions among them.
+    void show_chosen_player();
+    // The status line's count of the sessions and presses shown.
+    void show_record_summary();
+    // The players dialog's list, from the record as last read.
+    void list_players_in_dialog();
     void on_selection_changed();
     void ask_and_export(CsvTable table);
     void show_set_aside();
@@ -120,6 +137,8 @@ private:
     QString set_aside_path; // the newest, opened by set_aside_button
     QPushButton* settings_button = nullptr;
     QPushButton* device_test_button = nullptr;
+    QPushButton* players_button = nullptr;
+    PlayerChooser* chooser = nullptr;
     QStackedWidget* pages = nullptr;
     QSplitter* splitter = nullptr;
     MessagePage* message_page = nullptr;
@@ -134,6 +153,13 @@ private:
     QLabel* status = nullptr;
     RecordProblemLine* problem_line = nullptr;
     QPointer<SettingsDialog> settings;
+    QPointer<PlayersDialog> players_dialog;
+    // The record as last read, every player's; the list shows those the chooser admits.
+    std::vector<SessionSummary> all_sessions;
+    bool all_tallied = false;
+    std::vector<PlayerEntry> players;
+    std::vector<DeviceThroughput> all_throughputs;
+    QString erased_player_name; // for the line after a player's delete
 
     State shown_state = State::loading;
     std::vector<qint64> chosen_ids;

@@ -8,6 +8,8 @@
 #include "progress/core/practice_settings.h"
 #include "progress/core/rollups.h"
 #include "progress/window/error_charts.h"
+#include "progress/window/player_chooser.h"
+#include "progress/window/players_dialog.h"
 #include "progress/window/pointer_charts.h"
 #include "progress/window/session_table.h"
 #include "progress/window/settings_dialog.h"
@@ -55,27 +57,78 @@ void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
         emit record_shown();
         return;
     }
+    // Players may be added before anyone has practised.
+    players = list.value.players;
+    chooser->set_players(players);
+    list_players_in_dialog();
     if (list.value.last_press_id == 0) {
         show_empty();
         emit record_shown();
         return;
     }
 
-    // The chosen sessions stay chosen across a reload; the first time, the newest is.
-    const std::vector<qint64> keep = chosen_ids;
-    model->set_sessions(list.value.sessions);
-    devices->show_throughputs(read_device_tests(record_path, status_read.version));
+    all_sessions = list.value.sessions;
+    all_tallied = false;
+    all_throughputs = read_device_tests(record_path, status_read.version);
     const bool first_shown = shown_state != State::record;
     show_state(State::record);
     status->setText(QDir::toNativeSeparators(record_path));
+    show_chosen_player();
     if (first_shown)
         fit_list();
+    emit record_shown();
+}
+
+std::vector<SessionSummary> ProgressWindow::sessions_of_chosen_player() const {
+    const SessionFilter filter = chooser->filter();
+    std::vector<SessionSummary> shown;
+    for (const SessionSummary& session : all_sessions) {
+        if (filter.admits(session))
+            shown.push_back(session);
+    }
+    return shown;
+}
+
+void ProgressWindow::show_chosen_player() {
+    const SessionFilter filter = chooser->filter();
+    std::vector<DeviceThroughput> throughputs;
+    for (const DeviceThroughput& throughput : all_throughputs) {
+        if (!filter.player_id || throughput.player_id == *filter.player_id)
+            throughputs.push_back(throughput);
+    }
+    devices->show_throughputs(throughputs);
+    // The chosen sessions stay chosen across a reload and a change of player, where the player's
+    // list holds them; otherwise the newest is.
+    const std::vector<qint64> keep = chosen_ids;
+    model->set_sessions(sessions_of_chosen_player());
+    // Whose each session is, while the list holds several players'.
+    const std::vector<SessionSummary>& listed = model->sessions();
+    table->setColumnHidden(SessionTableModel::player,
+                           std::all_of(listed.begin(), listed.end(), [&](const SessionSummary& s) {
+                               return s.player_id == listed.front().player_id;
+                           }));
     fit_columns();
     if (!keep.empty())
         choose_sessions(keep);
     if (table->selectionModel()->selectedRows().isEmpty())
         table->selectRow(0);
-    emit record_shown();
+    // A player without sessions chooses nothing: the charts say so rather than keep another's.
+    if (model->sessions().empty())
+        on_selection_changed();
+    if (all_tallied) {
+        show_record_summary();
+        trends->show_sessions(model->sessions());
+        pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
+    }
+}
+
+void ProgressWindow::show_record_summary() {
+    const qint64 presses = std::accumulate(
+        model->sessions().begin(), model->sessions().end(), qint64(0),
+        [](qint64 sum, const SessionSummary& session) { return sum + session.total.presses; });
+    status->setText(texts[Text::record_summary].arg(format.count(qint64(model->sessions().size())),
+                                                    format.count(presses),
+                                                    QDir::toNativeSeparators(record_path)));
 }
 
 void ProgressWindow::on_sessions_tallied(const Fetched<SessionList>& list) {
@@ -93,13 +146,14 @@ void ProgressWindow::on_sessions_tallied(const Fetched<SessionList>& list) {
         emit figures_shown();
         return;
     }
-    model->set_tallied(list.value.sessions);
+    all_sessions = list.value.sessions;
+    all_tallied = true;
+    model->set_tallied(sessions_of_chosen_player());
     fit_columns();
-    status->setText(texts[Text::record_summary].arg(
-        format.count(qint64(list.value.sessions.size())), format.count(presses),
-        QDir::toNativeSeparators(record_path)));
+    show_record_summary();
     trends->show_sessions(model->sessions());
     pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
+    list_players_in_dialog();
     emit figures_shown();
 }
 
@@ -148,6 +202,52 @@ void ProgressWindow::on_csv_saved(const QString& target, const CsvResult& result
     else
         tell_failure(texts[Text::export_failed].arg(shown_target, result.error));
     emit csv_saved(result.ok());
+}
+
+void ProgressWindow::on_player_changed(const PlayerChangeResult& result) {
+    QString line;
+    switch (result.failure) {
+    case PlayerChangeResult::Failure::none:
+        break;
+    case PlayerChangeResult::Failure::name_refused:
+        line = texts[result.name_problem == NameProblem::too_long ? Text::player_name_too_long
+                     : result.name_problem == NameProblem::empty  ? Text::player_name_empty
+                                                                  : Text::player_name_unfit];
+        break;
+    case PlayerChangeResult::Failure::name_taken:
+        line = texts[Text::player_name_taken].arg(result.name);
+        break;
+    case PlayerChangeResult::Failure::no_such_player:
+        line = texts[Text::player_change_failed].arg(texts[Text::cli_no_such_player].arg(
+            result.name, QDir::toNativeSeparators(record_path)));
+        break;
+    case PlayerChangeResult::Failure::record:
+        line = texts[Text::player_change_failed].arg(
+            result.record.problem != RecordProblem::none
+                ? problem_message(result.record, record_path, texts)
+                : result.error);
+        break;
+    }
+    if (players_dialog)
+        players_dialog->show_outcome(line);
+    emit players_changed(result.ok());
+}
+
+void ProgressWindow::on_player_erased(const EraseResult& result) {
+    const QString why = result.record.problem != RecordProblem::none
+                            ? problem_message(result.record, record_path, texts)
+                            : result.error;
+    const QString outcome =
+        result.ok()
+            ? texts[Text::player_deleted].arg(erased_player_name, format.count(result.sessions),
+                                              format.count(result.presses))
+            : texts[Text::player_change_failed].arg(why);
+    // The status line is the record's next read's; the dialog keeps the outcome.
+    if (players_dialog)
+        players_dialog->show_outcome(outcome);
+    if (!result.ok())
+        tell_failure(outcome);
+    emit players_changed(result.ok());
 }
 
 void ProgressWindow::on_erased(const EraseResult& result) {

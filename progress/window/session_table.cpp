@@ -15,6 +15,7 @@ struct ColumnTexts {
 };
 constexpr std::array<ColumnTexts, SessionTableModel::column_count> column_texts{{
     {Text::column_started, Text::column_started},
+    {Text::column_player, Text::column_player},
     {Text::column_difficulty, Text::column_difficulty},
     {Text::column_pointers, Text::column_pointers},
     {Text::column_levels, Text::column_levels_tip},
@@ -73,6 +74,9 @@ QString SessionTableModel::shown(const SessionSummary& session, int column) cons
     switch (column) {
     case started:
         return format.date_time(session.started, session.started_text);
+    case player:
+        return session.player_name.isEmpty() ? format.texts()[Text::unnamed_player]
+                                             : session.player_name;
     case difficulty:
         return format.difficulty(session.difficulty);
     case pointers:

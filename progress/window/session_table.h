@@ -19,6 +19,7 @@ class SessionTableModel : public QAbstractTableModel {
 public:
     enum Column {
         started,
+        player, // shown only while the list holds several players' sessions
         difficulty,
         pointers,
         levels,

@@ -154,17 +154,25 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         const QByteArray help =
             "Usage: halvoro-progress [--record FILE] [--csv FILE | --sessions-csv FILE]\n"
+            "                        [--player NAME]\n"
             "Shows your Halvoro practice: every session, your hold errors and your progress.\n"
             "\n"
             "  --csv FILE           write every recorded press to FILE as CSV (- for\n"
             "                       standard output) and exit without opening a window\n"
             "  --sessions-csv FILE  the same, one row per session\n"
+            "  --player NAME        export only this player's sessions and presses\n"
+            "  --list-players       list the players, the last to practise first: name,\n"
+            "                       sessions and the newest session's start (UTC), by tabs\n"
             "  --record FILE        read FILE instead of your practice record, such as one\n"
             "                       the game set aside as damaged; it is never changed\n"
             "  --delete-all --yes   delete every recorded session and press for good, as\n"
             "                       Delete all in the settings does, and exit without\n"
             "                       opening a window; a game that is running keeps playing\n"
             "                       and recording. Without --yes nothing is deleted\n"
+            "  --delete-player NAME --yes\n"
+            "                       delete one player with all their sessions, presses and\n"
+            "                       device tests for good; a game playing as them goes on\n"
+            "                       and records them as a new player of that name\n"
             "  --help               show this help and exit\n"
             "  --version            show the version and exit\n"
             "\n"
@@ -339,7 +347,32 @@ private slots:
         QTest::newRow("a delete without --yes") << QStringList{"--delete-all"} << needs_yes;
         QTest::newRow("--yes alone")
             << QStringList{"--yes"}
-            << QByteArray("halvoro-progress: --yes only confirms --delete-all\n");
+            << QByteArray(
+                   "halvoro-progress: --yes only confirms --delete-all or --delete-player\n");
+        QTest::newRow("a player's delete without --yes")
+            << QStringList{"--delete-player", "Ana"}
+            << QByteArray("halvoro-progress: nothing was deleted; --delete-player deletes that "
+                          "player's records for good, so it needs --yes as well\n");
+        QTest::newRow("a player without an export")
+            << QStringList{"--player", "Ana"}
+            << QByteArray("halvoro-progress: --player goes with --csv or --sessions-csv\n");
+        QTest::newRow("a player without a name")
+            << QStringList{"--csv", "-", "--player=  "}
+            << QByteArray("halvoro-progress: --player needs a player's name\n");
+        QTest::newRow("two players")
+            << QStringList{"--csv", "-", "--player", "A", "--player", "B"}
+            << QByteArray("halvoro-progress: --player is given more than once\n");
+        QTest::newRow("a player's delete and the whole delete")
+            << QStringList{"--delete-all", "--delete-player", "Ana", "--yes"}
+            << QByteArray("halvoro-progress: --delete-all and --delete-player cannot be given "
+                          "together\n");
+        QTest::newRow("a player's delete of another record")
+            << QStringList{"--record", "other.sqlite", "--delete-player", "Ana", "--yes"}
+            << QByteArray("halvoro-progress: --record and --delete-player cannot be given "
+                          "together\n");
+        QTest::newRow("the list and an export")
+            << QStringList{"--list-players", "--csv", "-"}
+            << QByteArray("halvoro-progress: --csv and --list-players cannot be given together\n");
         QTest::newRow("a delete and a CSV")
             << QStringList{"--delete-all", "--yes", "--csv", "-"}
             << QByteArray("halvoro-progress: --csv and --delete-all cannot be given together\n");
@@ -439,6 +472,56 @@ private slots:
         const Run again = run(arguments);
         QCOMPARE(again.status, 0);
         QVERIFY(!QFile::exists(record_path));
+    }
+
+    // A person's right to their own data: their players listed, one player's presses and sessions
+    // exported with their name in every row, and one player deleted with all that is theirs,
+    // only with --yes, the others untouched.
+    void one_players_data_from_the_command_line() {
+        QDir().mkpath(QFileInfo(record_path).path());
+        write_small_record(record_path);
+        const Run listed = run({"--list-players"});
+        QCOMPARE(listed.status, 0);
+        QCOMPARE(listed.err, QByteArray());
+        QCOMPARE(listed.out,
+                 QByteArray("\xE5\xB0\x8F\xE6\x98\x8E\nLi\t2\t2026-03-03T08:00:00.000Z\n"
+                            "Ana \"Quick\", Jr.\t2\t2026-03-02T23:30:00.000Z\n"
+                            "\t0\t\n"));
+
+        const Run presses = run({"--csv", "-", "--player", "ana \"QUICK\", jr."});
+        QCOMPARE(presses.status, 0);
+        QCOMPARE(presses.err, QByteArray());
+        const QList<QByteArray> rows = presses.out.split('\n');
+        QCOMPARE(rows.size(), 6); // the header, four presses and the empty end
+        for (int row = 1; row <= 4; ++row)
+            QVERIFY2(
+                rows[row].startsWith(QByteArray::number(row) + ",1,\"Ana \"\"Quick\"\", Jr.\","),
+                rows[row].constData());
+        const Run sessions = run({"--sessions-csv=-", "--player=Ana \"Quick\", Jr."});
+        QCOMPARE(sessions.status, 0);
+        QCOMPARE(sessions.out.count("\"Ana \"\"Quick\"\", Jr.\""), 2);
+        QCOMPARE(sessions.out.count("\r\n"), 3);
+
+        const Run nobody = run({"--csv", "-", "--player", "Bea"});
+        QCOMPARE(nobody.status, 1);
+        QCOMPARE(nobody.out, QByteArray());
+        QCOMPARE(nobody.err, "halvoro-progress: no player is called \xE2\x80\x9C"
+                             "Bea\xE2\x80\x9D in " +
+                                 record_path.toUtf8() + '\n');
+
+        const Run deleted = run({"--delete-player", "Ana \"Quick\", Jr.", "--yes"});
+        QCOMPARE(deleted.status, 0);
+        QCOMPARE(deleted.err, QByteArray());
+        QCOMPARE(deleted.out, "halvoro-progress: deleted the player \xE2\x80\x9C"
+                              "Ana \"Quick\", "
+                              "Jr.\xE2\x80\x9D, 2 sessions and 4 presses from " +
+                                  record_path.toUtf8() + '\n');
+        QVERIFY(!read_all(record_path).contains("Quick"));
+        const Run after = run({"--list-players"});
+        QCOMPARE(after.out, QByteArray("\xE5\xB0\x8F\xE6\x98\x8E\nLi\t2\t2026-03-03T08:00:00.000Z\n"
+                                       "\t0\t\n"));
+        const Run again = run({"--delete-player", "Ana \"Quick\", Jr.", "--yes"});
+        QCOMPARE(again.status, 1);
     }
 
     void a_target_that_cannot_be_written_data() {

@@ -189,7 +189,11 @@ private slots:
         QCOMPARE(window->session_view()->model()->rowCount(), 4);
         const QString none = QStringLiteral("\u2013");
         // Short, then long: share right, mean hold - threshold, spread.
+        // Whose each is, since the small record holds two players' sessions.
+        const QString ana = QStringLiteral("Ana \"Quick\", Jr.");
+        const QString li = QStringLiteral("小明\nLi");
         const QStringList newest{"3 Mar 2026 08:00",
+                                 li,
                                  "Easy",
                                  "Touch screen",
                                  "0",
@@ -201,12 +205,14 @@ private slots:
                                  none,
                                  none};
         const QStringList without_presses{
-            "2 Mar 2026 23:30", "Easy", "", "0", "0", none, none, none, none, none, none};
-        const QStringList second{"1 Mar 2026 22:30", "Hard", "Pen",   "2",       "2",   "100 %",
-                                 "-200 ms",          "0 ms", "100 %", "+100 ms", "0 ms"};
+            "2 Mar 2026 23:30", ana, "Easy", "", "0", "0", none, none, none, none, none, none};
+        const QStringList second{
+            "1 Mar 2026 22:30", li,     "Hard",  "Pen",     "2",   "2", "100 %",
+            "-200 ms",          "0 ms", "100 %", "+100 ms", "0 ms"};
         // Short -255 and +50: mean -102.5, each 152.5 from it; long +150 and -50: mean +50,
         // each 100 from it.
         const QStringList first{"1 Mar 2026 09:00",
+                                ana,
                                 "Normal",
                                 "Mouse, Touch screen",
                                 "1",
@@ -238,8 +244,8 @@ private slots:
         for (int column = 0; column < SessionTableModel::column_count; ++column)
             row << model.data(model.index(0, column), Qt::DisplayRole).toString();
         const QString pending = QStringLiteral("\u2026");
-        QCOMPARE(row, QStringList({"1 Mar 2026 09:00", "Hard", pending, "3", pending, pending,
-                                   pending, pending, pending, pending, pending}));
+        QCOMPARE(row, QStringList({"1 Mar 2026 09:00", "(no name)", "Hard", pending, "3", pending,
+                                   pending, pending, pending, pending, pending, pending}));
         listed.tallied = true;
         listed.by_label[index_of(Label::long_press)] = {2, 1, -100, 10000, 900};
         listed.total = listed.by_label[index_of(Label::long_press)];
@@ -646,13 +652,14 @@ private slots:
             reached << QApplication::focusWidget();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        // Reload, the two exports, the device test, Settings, in the row's order; the set-aside
-        // record's button is hidden.
+        // Reload, the two exports, the device test, Players, Settings, in the row's order; the
+        // set-aside record's button is hidden. The player chooser comes before Reload.
         const QList<QWidget*> expected{buttons[0],
                                        buttons[1],
                                        buttons[2],
                                        buttons[3],
                                        buttons[4],
+                                       buttons[5],
                                        window->session_view(),
                                        window->chart_tabs()->tabBar(),
                                        window->trend_charts()->step_chooser(),

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress/core/player_changes.h"
+
+#include "progress/core/record_eraser.h"
+#include "progress/core/write_connection.h"
+#include "record/record_layout.h"
+#include "record/record_open.h"
+#include "record/record_time.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace halvoro::progress {
+
+namespace {
+
+constexpr char key_owner_sql[] = "SELECT id FROM players WHERE name_key = ?";
+constexpr char rename_sql[] = "UPDATE players SET name = ?, name_key = ? WHERE id = ?";
+constexpr char making_connection[] = "halvoro-progress-make-record";
+
+// Checks the typed name and that no other player has it; on success, result.name is the name.
+bool name_is_free(const QSqlDatabase& db, const QString& typed, std::optional<qint64> own_id,
+                  PlayerChangeResult& result) {
+    const CheckedName checked = check_player_name(typed);
+    if (checked.problem) {
+        result.failure = PlayerChangeResult::Failure::name_refused;
+        result.name_problem = checked.problem;
+        return false;
+    }
+    result.name = checked.name;
+    QSqlQuery owner(db);
+    owner.prepare(QLatin1StringView(key_owner_sql));
+    owner.addBindValue(player_name_key(checked.name));
+    if (!owner.exec()) {
+        result.failure = PlayerChangeResult::Failure::record;
+        result.error = error_words(owner.lastError());
+        return false;
+    }
+    if (owner.next() && owner.value(0).toLongLong() != own_id.value_or(0)) {
+        result.failure = PlayerChangeResult::Failure::name_taken;
+        return false;
+    }
+    return true;
+}
+
+// A record this program can write to, made when missing (as the game makes it); no value, with
+// the result's failure set, otherwise.
+bool record_ready(const QString& record_path, bool make, PlayerChangeResult& result) {
+    RecordStatus status = RecordConnection(record_path).status();
+    if (status.problem == RecordProblem::missing && make) {
+        const OpenOutcome made =
+            open_record(QLatin1StringView(making_connection), QFileInfo(record_path).path());
+        drop_connection(QLatin1StringView(making_connection));
+        if (!made.opened) {
+            result.failure = PlayerChangeResult::Failure::record;
+            result.error = made.failure;
+            return false;
+        }
+        status = RecordConnection(record_path).status();
+    }
+    if (status.problem != RecordProblem::none) {
+        result.failure = PlayerChangeResult::Failure::record;
+        result.record = status;
+        return false;
+    }
+    return true;
+}
+
+bool ran(QSqlQuery& query, PlayerChangeResult& result) {
+    if (query.exec())
+        return true;
+    result.failure = PlayerChangeResult::Failure::record;
+    result.error = error_words(query.lastError());
+    return false;
+}
+
+} // namespace
+
+PlayerChangeResult add_player(const QString& record_path, const QString& typed_name) {
+    PlayerChangeResult result;
+    if (!record_ready(record_path, true, result))
+        return result;
+    const WriteConnection connection(record_path, erase_busy_timeout_ms);
+    if (!connection.failure.isEmpty()) {
+        result.failure = PlayerChangeResult::Failure::record;
+        result.error = connection.failure;
+        return result;
+    }
+    const QSqlDatabase db = connection.database();
+    if (!name_is_free(db, typed_name, std::nullopt, result))
+        return result;
+    QSqlQuery add(db);
+    add.prepare(layout::insert_statement(layout::players));
+    add.addBindValue(result.name);
+    add.addBindValue(utc_text(utc_now()));
+    add.addBindValue(player_name_key(result.name));
+    add.addBindValue(QVariant()); // never chosen in a game yet
+    if (ran(add, result))
+        result.player_id = add.lastInsertId().toLongLong();
+    return result;
+}
+
+PlayerChangeResult rename_player(const QString& record_path, qint64 player_id,
+                                 const QString& typed_name) {
+    PlayerChangeResult result;
+    result.player_id = player_id;
+    if (!record_ready(record_path, false, result))
+        return result;
+    const WriteConnection connection(record_path, erase_busy_timeout_ms);
+    if (!connection.failure.isEmpty()) {
+        result.failure = PlayerChangeResult::Failure::record;
+        result.error = connection.failure;
+        return result;
+    }
+    const QSqlDatabase db = connection.database();
+    if (!name_is_free(db, typed_name, player_id, result))
+        return result;
+    QSqlQuery rename(db);
+    rename.prepare(QLatin1StringView(rename_sql));
+    rename.addBindValue(result.name);
+    rename.addBindValue(player_name_key(result.name));
+    rename.addBindValue(player_id);
+    if (ran(rename, result) && rename.numRowsAffected() == 0)
+        result.failure = PlayerChangeResult::Failure::no_such_player;
+    return result;
+}
+
+} // namespace halvoro::progress
