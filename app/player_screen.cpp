@@ -35,7 +35,6 @@ constexpr PlayerScreenTexts chinese_player_texts{{
     "名字只能是一行文字、數字和符號。",
 }};
 
-static_assert(static_cast<std::size_t>(PlayerText::unfit_character) + 1 == player_text_count);
 static_assert(english_player_texts.whole() && chinese_player_texts.whole());
 
 constexpr BothLanguages<PlayerScreenTexts> player_texts{english_player_texts, chinese_player_texts};

@@ -27,6 +27,7 @@ enum class PlayerText : std::size_t {
     unfit_character,
 };
 inline constexpr std::size_t player_text_count = 7;
+static_assert(static_cast<std::size_t>(PlayerText::unfit_character) + 1 == player_text_count);
 
 using PlayerScreenTexts = LanguageTexts<PlayerText, player_text_count>;
 

@@ -19,6 +19,7 @@
 #include "progress/core/record_file.h"
 #include "progress/window/progress_window.h"
 
+#include "read_kit.h"
 #include "record_generator.h"
 
 #include <benchmark/benchmark.h>

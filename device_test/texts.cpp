@@ -3,8 +3,6 @@
 
 namespace halvoro::device_test {
 
-static_assert(static_cast<std::size_t>(Text::cli_failed) + 1 == text_count);
-
 constexpr Texts english_texts{{
     "Halvoro Device Test",
     "How quickly and how accurately do you point?",

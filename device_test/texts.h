@@ -87,6 +87,8 @@ enum class Text : std::size_t {
     cli_failed,
 };
 inline constexpr std::size_t text_count = 67;
+// A key added after the last one needs its count raised here too.
+static_assert(static_cast<std::size_t>(Text::cli_failed) + 1 == text_count);
 
 using Texts = LanguageTexts<Text, text_count>;
 

@@ -3,8 +3,6 @@
 
 namespace halvoro {
 
-static_assert(static_cast<std::size_t>(TextKey::loading) + 1 == text_key_count);
-
 constexpr TextTable english_table{{
     "Select Language",
     "Downloading language...",

@@ -31,6 +31,8 @@ enum class TextKey : std::size_t {
     loading,
 };
 inline constexpr std::size_t text_key_count = 14;
+// A key added after the last one needs its count raised here too.
+static_assert(static_cast<std::size_t>(TextKey::loading) + 1 == text_key_count);
 
 // One language's texts of the game, UTF-8, indexed by key.
 using TextTable = LanguageTexts<TextKey, text_key_count>;

@@ -25,7 +25,6 @@ constexpr PracticeTexts chinese_practice_texts{{
     "{hold} 秒 · 多按 {off} 秒",
 }};
 
-static_assert(static_cast<std::size_t>(PracticeText::long_by) + 1 == practice_text_count);
 static_assert(english_practice_texts.whole() && chinese_practice_texts.whole());
 
 constexpr BothLanguages<PracticeTexts> practice_texts{english_practice_texts,

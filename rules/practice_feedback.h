@@ -22,6 +22,7 @@ enum class PracticeText : std::size_t {
     long_by,  // a hold of the threshold or longer, judged wrong
 };
 inline constexpr std::size_t practice_text_count = 3;
+static_assert(static_cast<std::size_t>(PracticeText::long_by) + 1 == practice_text_count);
 
 using PracticeTexts = LanguageTexts<PracticeText, practice_text_count>;
 

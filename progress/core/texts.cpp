@@ -5,8 +5,6 @@
 
 namespace halvoro::progress {
 
-static_assert(static_cast<std::size_t>(Text::column_player) + 1 == text_count);
-
 // English.
 constexpr ProgressTexts english_texts{{
     "Halvoro Progress",

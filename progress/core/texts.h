@@ -168,6 +168,8 @@ enum class Text : std::size_t {
     column_player,
 };
 inline constexpr std::size_t text_count = 155;
+// A key added after the last one needs its count raised here too.
+static_assert(static_cast<std::size_t>(Text::column_player) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;
