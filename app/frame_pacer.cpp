@@ -15,7 +15,8 @@ namespace halvoro {
 namespace {
 
 constexpr double ms_per_s = 1000;
-// Clock readings in seconds carry rounding; a microsecond is far below a frame.
+// The clock's whole microseconds turned into seconds carry rounding; a microsecond is far below a
+// frame.
 constexpr double clock_rounding_ms = 1e-3;
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/window_contents.h"
 #include "record/open_practice_log.h"
 #include "record/player_directory.h"
+#include "record/server_line.h"
 #include "rules/version.h"
 
 #include <QEvent>
@@ -35,7 +36,8 @@ Services Services::production(const QByteArrayList& arguments) {
     std::shared_ptr<PracticeLog> log;
     std::shared_ptr<PlayerDirectory> players;
     if (options.keep_record) {
-        log = practice_log_opened_at_first_session(QString(), QLatin1String(game_version));
+        log = practice_log_opened_at_first_session(QString(), QLatin1String(game_version),
+                                                   read_record_server());
         players = std::make_shared<RecordPlayers>(QString());
     } else {
         log = std::make_shared<NoPracticeLog>();

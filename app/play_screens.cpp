@@ -62,7 +62,7 @@ void Halvoro::set_preset(const Preset& preset) {
     tolerance = preset.tolerance;
     base_circles = preset.base_circles;
     min_distance = preset.min_distance;
-    const QString language = QLatin1String(lang_data_ == &chinese_table ? "zh" : "en");
+    const QString language = language_code(language_of(lang_data_));
     services.practice_log->start_session(
         {language, difficulty_, QLatin1String(game_version), player_});
     start_game();

@@ -15,25 +15,29 @@
 
 namespace halvoro {
 
-const PlayerScreenTexts english_player_texts{
-    QStringLiteral("Who is practising?"),
-    QStringLiteral("New player"),
-    QStringLiteral("A first name, initials or a code"),
-    QStringLiteral("Start"),
-    QStringLiteral("Type a name first."),
-    QStringLiteral("A name has at most 64 characters."),
-    QStringLiteral("A name is one line of letters, digits and signs."),
-};
+constexpr PlayerScreenTexts english_player_texts{{
+    "Who is practising?",
+    "New player",
+    "A first name, initials or a code",
+    "Start",
+    "Type a name first.",
+    "A name has at most 64 characters.",
+    "A name is one line of letters, digits and signs.",
+}};
 
-const PlayerScreenTexts chinese_player_texts{
-    QStringLiteral("誰在練習？"),
-    QStringLiteral("新玩家"),
-    QStringLiteral("名字、縮寫或代號"),
-    QStringLiteral("開始"),
-    QStringLiteral("請先輸入名字。"),
-    QStringLiteral("名字最多 64 個字。"),
-    QStringLiteral("名字只能是一行文字、數字和符號。"),
-};
+constexpr PlayerScreenTexts chinese_player_texts{{
+    "誰在練習？",
+    "新玩家",
+    "名字、縮寫或代號",
+    "開始",
+    "請先輸入名字。",
+    "名字最多 64 個字。",
+    "名字只能是一行文字、數字和符號。",
+}};
+
+static_assert(english_player_texts.whole() && chinese_player_texts.whole());
+
+constexpr BothLanguages<PlayerScreenTexts> player_texts{english_player_texts, chinese_player_texts};
 
 namespace {
 
@@ -85,11 +89,11 @@ PlayerScreen::PlayerScreen(const PlayerScreenTexts& texts, const QStringList& pl
         layout->addWidget(scroll, 0, Qt::AlignHCenter);
     }
 
-    auto* caption = new QLabel(texts.new_player, this);
+    auto* caption = new QLabel(texts[PlayerText::new_player], this);
     caption->setTextFormat(Qt::PlainText);
     layout->addWidget(caption, 0, Qt::AlignHCenter);
     field = new QLineEdit(this);
-    field->setPlaceholderText(texts.hint);
+    field->setPlaceholderText(texts[PlayerText::hint]);
     field->setMaxLength(4 * max_player_name_chars); // room for trimming; the check counts
     fit_field();
     layout->addWidget(field, 0, Qt::AlignHCenter);
@@ -98,7 +102,7 @@ PlayerScreen::PlayerScreen(const PlayerScreenTexts& texts, const QStringList& pl
     problem_line->setWordWrap(true);
     problem_line->hide();
     layout->addWidget(problem_line, 0, Qt::AlignHCenter);
-    start = make_button(texts.start, button_chars, &font, this);
+    start = make_button(texts[PlayerText::start], button_chars, &font, this);
     layout->addWidget(start, 0, Qt::AlignHCenter);
 
     connect(field, &QLineEdit::returnPressed, this, &PlayerScreen::take_typed_name);
@@ -133,13 +137,13 @@ void PlayerScreen::take_typed_name() {
     }
     switch (*checked.problem) {
     case NameProblem::empty:
-        problem_line->setText(texts.empty);
+        problem_line->setText(texts[PlayerText::empty]);
         break;
     case NameProblem::too_long:
-        problem_line->setText(texts.too_long);
+        problem_line->setText(texts[PlayerText::too_long]);
         break;
     case NameProblem::unfit_character:
-        problem_line->setText(texts.unfit_character);
+        problem_line->setText(texts[PlayerText::unfit_character]);
         break;
     }
     problem_line->show();
@@ -148,9 +152,8 @@ void PlayerScreen::take_typed_name() {
 }
 
 void Halvoro::show_player_selection() {
-    const PlayerScreenTexts& texts =
-        lang_data_ == &chinese_table ? chinese_player_texts : english_player_texts;
-    put_up_screen(Screen::player_chooser, texts.title);
+    const PlayerScreenTexts& texts = player_texts.in(language_of(lang_data_));
+    put_up_screen(Screen::player_chooser, texts[PlayerText::title]);
     auto* screen = new PlayerScreen(texts, services.players->players());
     player_screen_ = screen;
     connect(screen, &PlayerScreen::chosen, this, &Halvoro::choose_player);

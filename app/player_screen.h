@@ -2,10 +2,13 @@
 #pragma once
 
 #include "rules/player_name.h"
+#include "rules/text_table.h"
 
 #include <QFrame>
 #include <QList>
 #include <QStringList>
+
+#include <cstddef>
 
 class QLabel;
 class QLineEdit;
@@ -13,16 +16,20 @@ class QPushButton;
 
 namespace halvoro {
 
-// The texts of the player screen in one language.
-struct PlayerScreenTexts {
-    QString title;      // "Who is practising?"
-    QString new_player; // the caption of the typed name
-    QString hint;       // what to type: a first name, initials or a code
-    QString start;      // the button that takes the typed name
-    QString empty;      // why a typed name was refused
-    QString too_long;
-    QString unfit_character;
+// The texts of the player screen.
+enum class PlayerText : std::size_t {
+    title,      // "Who is practising?"
+    new_player, // the caption of the typed name
+    hint,       // what to type: a first name, initials or a code
+    start,      // the button that takes the typed name
+    empty,      // why a typed name was refused
+    too_long,
+    unfit_character,
 };
+inline constexpr std::size_t player_text_count = 7;
+static_assert(static_cast<std::size_t>(PlayerText::unfit_character) + 1 == player_text_count);
+
+using PlayerScreenTexts = LanguageTexts<PlayerText, player_text_count>;
 
 extern const PlayerScreenTexts english_player_texts;
 extern const PlayerScreenTexts chinese_player_texts;

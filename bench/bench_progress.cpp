@@ -24,6 +24,7 @@
 #include "progress/report/report_pages.h"
 #include "progress/window/progress_window.h"
 
+#include "read_kit.h"
 #include "record_generator.h"
 
 #include <benchmark/benchmark.h>

@@ -1,30 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device_test/texts.h"
 
-#include "rules/lang_file.h"
-
 namespace halvoro::device_test {
 
-Language language_for(const std::optional<QString>& saved_code, const QLocale& system) {
-    if (saved_code)
-        return *saved_code == u"zh" ? Language::chinese : Language::english;
-    return system.language() == QLocale::Chinese ? Language::chinese : Language::english;
-}
-
-Language choose_language() {
-    return language_for(saved_language_code(load_lang()), QLocale::system());
-}
-
-QString language_code(Language language) {
-    return language == Language::chinese ? QStringLiteral("zh") : QStringLiteral("en");
-}
-
-QString Texts::operator[](Text key) const {
-    const std::string_view text = texts.at(static_cast<std::size_t>(key));
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-const Texts english_texts{{
+constexpr Texts english_texts{{
     "Halvoro Device Test",
     "How quickly and how accurately do you point?",
     "Circles lie on a ring and one of them is highlighted. Select it, with the mouse, a finger or "
@@ -103,7 +82,7 @@ const Texts english_texts{{
     "halvoro-device-test: cannot write %1: %2",
 }};
 
-const Texts chinese_texts{{
+constexpr Texts chinese_texts{{
     "Halvoro \u88dd\u7f6e\u6e2c\u8a66",
     "\u4f60\u6307\u5f97\u591a\u5feb\u3001\u591a\u6e96\uff1f",
     "\u5713\u5708\u6392\u5728\u4e00\u500b\u74b0\u4e0a\uff0c\u5176\u4e2d\u4e00\u500b\u4eae\u8d77"
@@ -218,8 +197,12 @@ const Texts chinese_texts{{
     "halvoro-device-test\uff1a\u7121\u6cd5\u5beb\u5165 %1\uff1a%2",
 }};
 
+static_assert(english_texts.whole() && chinese_texts.whole());
+
+constexpr BothLanguages<Texts> device_test_texts{english_texts, chinese_texts};
+
 const Texts& texts_for(Language language) {
-    return language == Language::chinese ? chinese_texts : english_texts;
+    return device_test_texts.in(language);
 }
 
 QString device_kind_words(const Texts& texts, const QString& kind) {

@@ -1,24 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QLocale>
+#include "rules/language.h"
+#include "rules/text_table.h"
+
 #include <QString>
 
-#include <array>
 #include <cstddef>
-#include <optional>
-#include <string_view>
 
 namespace halvoro::device_test {
 
-enum class Language { english, chinese };
-
-// The game's saved choice ("en" or "zh") when there is one, else the system's language: any
-// Chinese locale reads as Chinese, every other as English.
-Language language_for(const std::optional<QString>& saved_code, const QLocale& system);
-// lang.json in the working directory, else the system locale.
-Language choose_language();
-QString language_code(Language language);
+// The device test speaks the game's two languages, chosen as every Halvoro program chooses.
+using halvoro::choose_language;
+using halvoro::Language;
+using halvoro::language_code;
+using halvoro::language_for;
 
 // Every text the device test shows, in table order; "%1", "%2"... are filled with QString::arg.
 enum class Text : std::size_t {
@@ -91,11 +87,10 @@ enum class Text : std::size_t {
     cli_failed,
 };
 inline constexpr std::size_t text_count = 67;
+// A key added after the last one needs its count raised here too.
+static_assert(static_cast<std::size_t>(Text::cli_failed) + 1 == text_count);
 
-struct Texts {
-    std::array<std::string_view, text_count> texts;
-    QString operator[](Text key) const;
-};
+using Texts = LanguageTexts<Text, text_count>;
 
 extern const Texts english_texts;
 extern const Texts chinese_texts;

@@ -11,12 +11,13 @@ namespace {
 
 class OpenedAtFirstSession final : public PracticeLog {
 public:
-    OpenedAtFirstSession(QString dir, QString game_version)
-        : dir(std::move(dir)), game_version(std::move(game_version)) {}
+    OpenedAtFirstSession(QString dir, QString game_version, QString server_line)
+        : dir(std::move(dir)), game_version(std::move(game_version)),
+          server_line(std::move(server_line)) {}
 
     void start_session(const SessionStart& session) override {
         if (!log && !closed)
-            log = open_practice_log(dir, game_version);
+            log = open_practice_log(dir, game_version, server_line);
         if (log)
             log->start_session(session);
     }
@@ -43,6 +44,7 @@ public:
 private:
     const QString dir;
     const QString game_version;
+    const QString server_line;
     std::unique_ptr<PracticeLog> log;
     bool closed = false;
 };
@@ -53,14 +55,16 @@ QString default_record_dir() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-std::unique_ptr<PracticeLog> open_practice_log(const QString& dir, const QString& game_version) {
+std::unique_ptr<PracticeLog> open_practice_log(const QString& dir, const QString& game_version,
+                                               const QString& server_line) {
     return std::make_unique<SqlitePracticeLog>(dir.isEmpty() ? default_record_dir() : dir,
-                                               game_version);
+                                               game_version, server_line);
 }
 
 std::unique_ptr<PracticeLog> practice_log_opened_at_first_session(const QString& dir,
-                                                                  const QString& game_version) {
-    return std::make_unique<OpenedAtFirstSession>(dir, game_version);
+                                                                  const QString& game_version,
+                                                                  const QString& server_line) {
+    return std::make_unique<OpenedAtFirstSession>(dir, game_version, server_line);
 }
 
 } // namespace halvoro

@@ -17,11 +17,15 @@ QString default_record_dir();
 // `dir` is empty. Returns at once; the file is opened on the record's own thread, and a record
 // that cannot be kept says why on standard error and ignores every call. `game_version` is
 // recorded for sessions whose start names no version.
-std::unique_ptr<PracticeLog> open_practice_log(const QString& dir, const QString& game_version);
+// With a `server_line` (halvoro.conf's `[record] server`), the file doubles as the outbox of that
+// server, and a sender of its own sends what waits.
+std::unique_ptr<PracticeLog> open_practice_log(const QString& dir, const QString& game_version,
+                                               const QString& server_line = {});
 
 // The same record, opened only when the first session starts: until a difficulty is chosen there
 // is nothing to keep, and the game's start then loads neither SQLite nor its thread.
 std::unique_ptr<PracticeLog> practice_log_opened_at_first_session(const QString& dir,
-                                                                  const QString& game_version);
+                                                                  const QString& game_version,
+                                                                  const QString& server_line = {});
 
 } // namespace halvoro

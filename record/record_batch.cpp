@@ -5,6 +5,8 @@
 #include "record/record_time.h"
 #include "rules/player_name.h"
 
+#include <QUuid>
+
 namespace halvoro {
 
 namespace {
@@ -39,8 +41,8 @@ SqlFailure RecordStatements::prepare() {
         // RETURNING, which SQLite and PostgreSQL both know, rather than a driver's last id.
         {&start_session,
          QStringLiteral(
-             "INSERT INTO sessions (player_id, started_utc, language, difficulty, game_version)"
-             " VALUES (?, ?, ?, ?, ?) RETURNING id")},
+             "INSERT INTO sessions (player_id, started_utc, language, difficulty, game_version,"
+             " uuid) VALUES (?, ?, ?, ?, ?, ?) RETURNING id")},
         {&session_exists, QStringLiteral("SELECT COUNT(*) FROM sessions WHERE id = ?")},
         {&end_session, QStringLiteral("UPDATE sessions SET ended_utc = ? WHERE id = ?")},
         {&add_to_session, QStringLiteral("UPDATE sessions SET presses = presses + ?,"
@@ -152,6 +154,7 @@ SqlFailure BatchWriter::operator()(const SessionStarted& started) {
     start.addBindValue(column_text(started.session.language, language_chars));
     start.addBindValue(column_text(started.session.difficulty, difficulty_chars));
     start.addBindValue(column_text(started.session.game_version, game_version_chars));
+    start.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (SqlFailure failure = run(start))
         return failure;
     const bool has_id = start.next();
@@ -189,8 +192,10 @@ SqlFailure BatchWriter::operator()(const PressJudged& judged) {
     insert.addBindValue(judgment.press_dy);
     insert.addBindValue(judgment.stray_px);
     insert.addBindValue(floor_ms(judgment.reaction));
+    insert.addBindValue(open_session_->last_sequence + 1);
     if (SqlFailure failure = run(insert))
         return failure;
+    ++open_session_->last_sequence;
     ++presses_;
     return std::nullopt;
 }

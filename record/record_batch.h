@@ -30,6 +30,7 @@ public:
 struct OpenSession {
     qint64 id = 0;
     SessionStarted started;
+    int last_sequence = 0; // of the session's last press written
 };
 
 // Writes one batch of events, in order, inside the caller's transaction. The session that is open

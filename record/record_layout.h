@@ -19,7 +19,7 @@ namespace halvoro::layout {
 
 // The layout's version, kept in the file's user_version. 0 is a file that holds nothing yet. A
 // program that reads a file whose version is above its own leaves it alone.
-inline constexpr int version = 3;
+inline constexpr int version = 4;
 
 struct Column {
     std::string_view name;
@@ -61,6 +61,9 @@ inline constexpr std::array session_columns{
     Column{"levels_completed", "INTEGER NOT NULL DEFAULT 0"},
     Column{"presses", "INTEGER NOT NULL DEFAULT 0"},
     Column{"stray_presses", "INTEGER NOT NULL DEFAULT 0"},
+    // Made on the machine that recorded the session, so that a copy of the session elsewhere (the
+    // clinic's server) is known for the same one whichever machine sends it, however often.
+    Column{"uuid", "VARCHAR(36) NOT NULL DEFAULT ''"},
 };
 
 inline constexpr std::array press_columns{
@@ -83,6 +86,9 @@ inline constexpr std::array press_columns{
     Column{"press_dy_px", "INTEGER NOT NULL"},
     Column{"stray_px", "DOUBLE PRECISION NOT NULL"},
     Column{"reaction_ms", "INTEGER NOT NULL"},
+    // 1, 2, 3, ... within its session, in the order the game reported them: with the session's
+    // uuid, the press's name on every copy of the record.
+    Column{"sequence", "INTEGER NOT NULL DEFAULT 0"},
 };
 
 inline constexpr Table players{"players", player_columns};
@@ -100,7 +106,28 @@ inline constexpr std::array indexes{
     Index{"presses_by_time", "presses", "pressed_utc"},
     Index{"players_by_name_key", "players", "name_key", true},
     Index{"sessions_by_player", "sessions", "player_id, started_utc"},
+    Index{"sessions_by_uuid", "sessions", "uuid", true},
+    Index{"presses_by_sequence", "presses", "session_id, sequence", true},
 };
+
+// Since version 4 a session has a uuid and its presses a sequence, the keys the machine makes.
+inline constexpr int machine_keys_since_version = 4;
+
+// The machine's own record doubles as the outbox of a server's: what of each session the server
+// has taken. Kept on the machine alone, since version 4; a session without a row has sent
+// nothing; a session's row names it by uuid, which no later session takes again as it may an id.
+// `sent_counts` is the session's counts and end as they were sent (counts_signature),
+// so that a session whose counts moved on is sent again.
+inline constexpr std::array outbox_columns{
+    Column{"session_uuid", "VARCHAR(36) PRIMARY KEY"},
+    Column{"sent_sequence", "INTEGER NOT NULL DEFAULT 0"},
+    Column{"sent_counts", "VARCHAR(80) NOT NULL DEFAULT ''"},
+};
+inline constexpr Table outbox{"outbox", outbox_columns};
+// The session's counts and end as one text, in SQL over a row of sessions named `s`.
+inline constexpr std::string_view counts_signature =
+    "s.presses || '/' || s.levels_completed || '/' || s.stray_presses || '/' ||"
+    " COALESCE(s.ended_utc, '')";
 
 // The device test's tests, since version 3: a test, each of its rounds with the figures worked
 // out from it, and every selection of a round (the untimed first included) as the person made it.

@@ -4,6 +4,7 @@
 #include "rules/player_name.h"
 
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <array>
 
@@ -30,6 +31,8 @@ SqlFailure make_layout(const QSqlDatabase& db, const QString& now_utc) {
         if (SqlFailure failure = exec_sql(db, layout::create_statement(index)))
             return failure;
     }
+    if (SqlFailure failure = exec_sql(db, layout::create_statement(layout::outbox)))
+        return failure;
     QSqlQuery player(db);
     player.prepare(QStringLiteral("INSERT INTO players (id, name, created_utc) VALUES (?, ?, ?)"));
     player.addBindValue(layout::default_player_id);
@@ -142,14 +145,51 @@ SqlFailure add_device_tests(const QSqlDatabase& db, const QString& now_utc) {
     return std::nullopt;
 }
 
+// Version 3 to 4, as it was when version 4 came out: the keys the machine makes, a uuid for each
+// session and a sequence for each press within its session, and the outbox of what a server has
+// taken. SQLite makes no uuids, so they are made here; the sequences follow the presses' order.
+SqlFailure key_the_sessions(const QSqlDatabase& db, const QString& now_utc) {
+    static_cast<void>(now_utc); // the step stamps nothing
+    for (const char* statement :
+         {"ALTER TABLE sessions ADD COLUMN uuid VARCHAR(36) NOT NULL DEFAULT ''",
+          "ALTER TABLE presses ADD COLUMN sequence INTEGER NOT NULL DEFAULT 0",
+          "CREATE TABLE outbox (session_uuid VARCHAR(36) PRIMARY KEY,"
+          " sent_sequence INTEGER NOT NULL DEFAULT 0,"
+          " sent_counts VARCHAR(80) NOT NULL DEFAULT '')",
+          "UPDATE presses SET sequence = numbered.sequence FROM"
+          " (SELECT id, row_number() OVER (PARTITION BY session_id ORDER BY id) AS sequence"
+          " FROM presses) AS numbered WHERE presses.id = numbered.id"}) {
+        if (SqlFailure failure = exec_sql(db, QString::fromLatin1(statement)))
+            return failure;
+    }
+    QSqlQuery sessions(db);
+    if (!sessions.exec(QStringLiteral("SELECT id FROM sessions")))
+        return sessions.lastError();
+    QSqlQuery uuid(db);
+    uuid.prepare(QStringLiteral("UPDATE sessions SET uuid = ? WHERE id = ?"));
+    while (sessions.next()) {
+        uuid.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        uuid.addBindValue(sessions.value(0));
+        if (!uuid.exec())
+            return uuid.lastError();
+    }
+    for (const char* statement :
+         {"CREATE UNIQUE INDEX sessions_by_uuid ON sessions (uuid)",
+          "CREATE UNIQUE INDEX presses_by_sequence ON presses (session_id, sequence)"}) {
+        if (SqlFailure failure = exec_sql(db, QString::fromLatin1(statement)))
+            return failure;
+    }
+    return std::nullopt;
+}
+
 using UpgradeStep = SqlFailure (*)(const QSqlDatabase& db, const QString& now_utc);
 
 // Step i brings a file of version i + 1 to version i + 2, in statements of its own that never
 // change once a version is out: a new layout changes the layout's tables, raises its version and
 // appends the step that takes the version before it there. A new file is made as the layout is
 // now, without passing through the steps.
-constexpr std::array<UpgradeStep, record_version - 1> upgrade_steps{name_the_players,
-                                                                    add_device_tests};
+constexpr std::array<UpgradeStep, record_version - 1> upgrade_steps{
+    name_the_players, add_device_tests, key_the_sessions};
 
 } // namespace
 

@@ -2,7 +2,7 @@
 #include "record/record_writer.h"
 
 #include "record/record_problem.h"
-#include "record/record_store.h"
+#include "record/sqlite_store.h"
 
 #include <QDateTime>
 
@@ -46,8 +46,12 @@ void report_no_record(const QString& dir, const QString& reason) {
 } // namespace
 
 void run_record_writer(RecordQueue& queue, const QString& dir) {
-    RecordStore store;
-    const OpenOutcome opened = store.open(dir);
+    SqliteStore store(dir);
+    run_record_writer(queue, store, dir);
+}
+
+void run_record_writer(RecordQueue& queue, RecordStore& store, const QString& dir) {
+    const OpenOutcome opened = store.open();
     for (const QString& notice : opened.notices)
         print_line(notice);
     if (!opened.opened) {

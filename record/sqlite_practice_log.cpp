@@ -2,14 +2,41 @@
 #include "record/sqlite_practice_log.h"
 
 #include "record/record_writer.h"
+#include "record/server_line.h"
+
+#include <cstdio>
 
 namespace halvoro {
 
-SqlitePracticeLog::SqlitePracticeLog(const QString& dir, const QString& game_version)
+namespace {
+
+void print_line(const QString& text) {
+    const QByteArray line = QStringLiteral("halvoro: %1\n").arg(text).toLocal8Bit();
+    std::fputs(line.constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+SqlitePracticeLog::SqlitePracticeLog(const QString& dir, const QString& game_version,
+                                     const QString& server_line)
     : game_version_(game_version) {
     writer_.reset(QThread::create([this, dir] { run_record_writer(queue_, dir); }));
     writer_->setObjectName(QStringLiteral("halvoro-record"));
     writer_->start();
+    if (server_line.isEmpty())
+        return;
+    // A line that cannot be used says so once; the machine's record is kept all the same.
+    if (const ServerAddress address = server_address(server_line); address.refusal) {
+        print_line(*address.refusal);
+        return;
+    }
+    sender_.reset(QThread::create([this, dir, server_line] {
+        OutboxSender sender(dir, server_line, print_line);
+        sender_control_.run(sender);
+    }));
+    sender_->setObjectName(QStringLiteral("halvoro-sender"));
+    sender_->start();
 }
 
 SqlitePracticeLog::~SqlitePracticeLog() {
@@ -44,6 +71,11 @@ void SqlitePracticeLog::close() {
     queue_.close();
     writer_->wait();
     writer_.reset();
+    if (sender_) {
+        sender_control_.stop();
+        sender_->wait();
+        sender_.reset();
+    }
 }
 
 } // namespace halvoro

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "record/outbox.h"
 #include "record/record_queue.h"
 #include "rules/practice_log.h"
 
@@ -16,8 +17,10 @@ namespace halvoro {
 class SqlitePracticeLog final : public PracticeLog {
 public:
     // Starts the writer, which opens (or makes) `dir`/practice.sqlite. `game_version` stands in
-    // for a session start that names none.
-    SqlitePracticeLog(const QString& dir, const QString& game_version);
+    // for a session start that names none. With a `server_line` (halvoro.conf's), a sender sends
+    // what the file holds on to that server.
+    SqlitePracticeLog(const QString& dir, const QString& game_version,
+                      const QString& server_line = {});
     SqlitePracticeLog(const SqlitePracticeLog&) = delete;
     SqlitePracticeLog& operator=(const SqlitePracticeLog&) = delete;
     ~SqlitePracticeLog() override;
@@ -33,6 +36,8 @@ private:
     QString game_version_;
     RecordQueue queue_;
     std::unique_ptr<QThread> writer_;
+    SenderControl sender_control_;
+    std::unique_ptr<QThread> sender_;
 };
 
 } // namespace halvoro

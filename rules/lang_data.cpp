@@ -3,12 +3,7 @@
 
 namespace halvoro {
 
-QString TextTable::operator[](TextKey key) const {
-    const std::string_view text = texts[static_cast<std::size_t>(key)];
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-const TextTable english_table{{
+constexpr TextTable english_table{{
     "Select Language",
     "Downloading language...",
     "Please restart the game",
@@ -25,7 +20,7 @@ const TextTable english_table{{
     "Loading...",
 }};
 
-const TextTable chinese_table{{
+constexpr TextTable chinese_table{{
     "請選擇語言",
     "正在下載語言...",
     "請重啟遊戲",
@@ -42,6 +37,8 @@ const TextTable chinese_table{{
     "載入中…",
 }};
 
+static_assert(english_table.whole() && chinese_table.whole());
+
 const std::array<LangEntry, 2> LANG_DATA{{{"en", english_table}, {"zh", chinese_table}}};
 
 const TextTable* table_for_code(QStringView code) {
@@ -50,6 +47,10 @@ const TextTable* table_for_code(QStringView code) {
             return &entry.table;
     }
     return nullptr;
+}
+
+Language language_of(const TextTable* table) {
+    return table == &chinese_table ? Language::chinese : Language::english;
 }
 
 namespace {

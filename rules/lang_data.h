@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rules/game_clock.h"
+#include "rules/text_table.h"
 
 #include <QString>
 #include <QStringView>
@@ -30,13 +31,11 @@ enum class TextKey : std::size_t {
     loading,
 };
 inline constexpr std::size_t text_key_count = 14;
+// A key added after the last one needs its count raised here too.
+static_assert(static_cast<std::size_t>(TextKey::loading) + 1 == text_key_count);
 
-// One language's texts, UTF-8, indexed by key.
-struct TextTable {
-    std::array<std::string_view, text_key_count> texts;
-
-    QString operator[](TextKey key) const;
-};
+// One language's texts of the game, UTF-8, indexed by key.
+using TextTable = LanguageTexts<TextKey, text_key_count>;
 
 struct LangEntry {
     std::string_view code;
@@ -51,6 +50,9 @@ extern const std::array<LangEntry, 2> LANG_DATA;
 
 // The table of "en" or "zh"; nullptr for any other code (case and spacing matter).
 const TextTable* table_for_code(QStringView code);
+
+// The language of one of the game's two tables, for the texts that go with it.
+Language language_of(const TextTable* table);
 
 // Fills {lvl}, {num}, {th:.2f} and {tol:.2f}: whole numbers in plain decimal, times in seconds
 // rounded to two decimals with a full stop whatever the locale.

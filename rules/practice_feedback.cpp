@@ -11,22 +11,27 @@ namespace halvoro {
 
 // What the hand did, not "short" or "long": under a circle labelled Short, "0.11 s long" reads as
 // the circle's label.
-const PracticeTexts english_practice_texts{
+constexpr PracticeTexts english_practice_texts{{
     "{hold} s",
     "{hold} s · let go {off} s too soon",
     "{hold} s · held {off} s too long",
-};
+}};
 
 // "早放" and "多按": let go early, held on too long, as a coach would say it; neither has 短 or
 // 長, which the circles' labels use.
-const PracticeTexts chinese_practice_texts{
+constexpr PracticeTexts chinese_practice_texts{{
     "{hold} 秒",
     "{hold} 秒 · 早放 {off} 秒",
     "{hold} 秒 · 多按 {off} 秒",
-};
+}};
+
+static_assert(english_practice_texts.whole() && chinese_practice_texts.whole());
+
+constexpr BothLanguages<PracticeTexts> practice_texts{english_practice_texts,
+                                                      chinese_practice_texts};
 
 const PracticeTexts& practice_texts_for(const TextTable* table) {
-    return table == &chinese_table ? chinese_practice_texts : english_practice_texts;
+    return practice_texts.in(language_of(table));
 }
 
 namespace {
@@ -42,10 +47,6 @@ constexpr int direction_count = 24;
 constexpr double axis_snap = 1e-9;
 constexpr double mark_drop_px = 20; // the mark's centre below the circle's centre, under the label
 constexpr double mark_half_px = 6;
-
-QString from_utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // How far `point` lies from `box`; 0 inside it.
 double distance_to(const QRectF& box, QPointF point) {
@@ -117,10 +118,10 @@ double overlap_area(const QRectF& a, const std::vector<QRectF>& others) {
 } // namespace
 
 QString hold_time_text(const PracticeTexts& texts, const Judgment& judgment) {
-    const std::string_view pattern = judgment.right                    ? texts.right
-                                     : judgment.error < Micros::zero() ? texts.short_by
-                                                                       : texts.long_by;
-    return from_utf8(pattern)
+    const PracticeText key = judgment.right                    ? PracticeText::right
+                             : judgment.error < Micros::zero() ? PracticeText::short_by
+                                                               : PracticeText::long_by;
+    return texts[key]
         .replace(QStringLiteral("{hold}"), two_decimal_seconds(judgment.hold))
         .replace(QStringLiteral("{off}"), two_decimal_seconds(judgment.error));
 }

@@ -3,23 +3,28 @@
 
 #include "rules/judgment.h"
 #include "rules/lang_data.h"
+#include "rules/text_table.h"
 
 #include <QLineF>
 #include <QRectF>
 #include <QString>
 
-#include <string_view>
+#include <cstddef>
 #include <vector>
 
 namespace halvoro {
 
-// The practice texts of one language, beside the game's own tables. {hold} and {off} are seconds
-// with two decimals.
-struct PracticeTexts {
-    std::string_view right;    // a right hold: the hold alone
-    std::string_view short_by; // a hold shorter than the threshold, judged wrong
-    std::string_view long_by;  // a hold of the threshold or longer, judged wrong
+// The practice texts, beside the game's own tables. {hold} and {off} are seconds with two
+// decimals.
+enum class PracticeText : std::size_t {
+    right,    // a right hold: the hold alone
+    short_by, // a hold shorter than the threshold, judged wrong
+    long_by,  // a hold of the threshold or longer, judged wrong
 };
+inline constexpr std::size_t practice_text_count = 3;
+static_assert(static_cast<std::size_t>(PracticeText::long_by) + 1 == practice_text_count);
+
+using PracticeTexts = LanguageTexts<PracticeText, practice_text_count>;
 
 extern const PracticeTexts english_practice_texts;
 extern const PracticeTexts chinese_practice_texts;

@@ -37,6 +37,8 @@ play_packages=(
     fonts-liberation2  # Liberation Sans, which fontconfig hands out for "Arial"
     fonts-wqy-microhei # the Traditional Chinese texts
     libqt6sql6-sqlite  # the QSQLITE driver: the practice record (record/)
+    libpq-dev          # libpq reads a record server's line in both its forms (record/server_line)
+    libqt6sql6-psql    # the QPSQL driver: a clinic's shared record on a server (record/outbox)
     qt6-charts-dev     # the progress charts
 )
 test_packages=(
@@ -59,6 +61,7 @@ test_packages=(
     appstream          # test.sh: appstreamcli validates the AppStream metadata
     debootstrap        # packaging/test_package_in_root.sh: a clean Debian 12 to install into
     poppler-utils      # pdftotext, pdfinfo and pdftoppm: the progress report's PDF read back
+    postgresql         # PostgreSQL 15's initdb and pg_ctl: the record server tests start their own
 )
 
 case $1 in

@@ -48,9 +48,11 @@ int play(const QString& dir) {
 }
 
 // `count` presses as level `level`, a little apart, with a level's end every hundred, by the
-// player of that name (empty: the unnamed player).
-int many(const QString& dir, int level, int count, const QString& player) {
-    auto log = open_practice_log(dir, QString::fromLatin1(child_game_version));
+// player of that name (empty: the unnamed player); sent on to the server of `server_line` when
+// there is one.
+int many(const QString& dir, int level, int count, const QString& server_line,
+         const QString& player) {
+    auto log = open_practice_log(dir, QString::fromLatin1(child_game_version), server_line);
     log->start_session(test_session(player));
     for (int i = 0; i < count; ++i) {
         log->record_judgment(numbered_judgment(level, i));
@@ -86,9 +88,10 @@ int fill(const QString& dir, long long limit_bytes, int rounds) {
     return 0;
 }
 
-// Presses as level `level` until killed, each index written to standard output once reported.
-int loop(const QString& dir, int level) {
-    auto log = open_practice_log(dir, QString::fromLatin1(child_game_version));
+// Presses as level `level` until killed, each index written to standard output once reported;
+// sent on to the server of `server_line` when there is one.
+int loop(const QString& dir, int level, const QString& server_line) {
+    auto log = open_practice_log(dir, QString::fromLatin1(child_game_version), server_line);
     log->start_session(test_session());
     const auto end = std::chrono::steady_clock::now() + loop_limit;
     for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
@@ -113,12 +116,12 @@ int run_record_child(const QString& mode, const QStringList& arguments) {
         return play(dir);
     }
     if (mode == QLatin1String("many"))
-        return many(dir, arguments.value(1).toInt(), arguments.value(2).toInt(),
-                    arguments.value(3));
+        return many(dir, arguments.value(1).toInt(), arguments.value(2).toInt(), arguments.value(3),
+                    arguments.value(4));
     if (mode == QLatin1String("fill"))
         return fill(dir, arguments.value(1).toLongLong(), arguments.value(2).toInt());
     if (mode == QLatin1String("loop"))
-        return loop(dir, arguments.value(1).toInt());
+        return loop(dir, arguments.value(1).toInt(), arguments.value(2));
     std::fprintf(stderr, "unknown child mode\n");
     return 2;
 }

@@ -52,7 +52,7 @@ private:
 // A press with every field set to something a mistaken column would show: the long circle held
 // 0.62 s at a 0.85 s threshold.
 Judgment sample_judgment();
-// `sample_judgment()` as press `index` of `level`, released `index` seconds into the game.
+// `sample_judgment()` as press `index` of `level`, pressed `index` seconds into the game.
 Judgment numbered_judgment(int level, int index);
 
 // The bytes of a file, or of nothing: what "left as it is" compares.

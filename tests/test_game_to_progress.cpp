@@ -6,6 +6,7 @@
 #include "record/open_practice_log.h"
 
 #include "game_fixture.h"
+#include "read_kit.h"
 #include "scene_probe.h"
 
 #include <QTemporaryDir>

@@ -107,8 +107,7 @@ private slots:
 
     void a_pen_stroke_is_timed_and_judged_like_a_mouse_drag_data() { add_threshold_rows(); }
     void a_pen_stroke_is_timed_and_judged_like_a_mouse_drag() {
-        // Holds are differences of seconds in double precision; starting at virtual time zero,
-        // 850 ms comes out as exactly the 0.85 s threshold.
+        // Holds are whole microseconds: a hold of 850 ms is exactly the 850 ms threshold.
         QFETCH(Action, action);
         QFETCH(int, hold_ms);
         QFETCH(bool, right);

@@ -35,8 +35,7 @@ private slots:
         QTest::newRow("long tapped") << Action::long_press << 0 << false;
     }
     void holds_are_judged_against_the_threshold() {
-        // Holds are differences of seconds in double precision; starting at virtual time zero,
-        // 850 ms comes out as exactly the 0.85 s threshold.
+        // Holds are whole microseconds: a hold of 850 ms is exactly the 850 ms threshold.
         QFETCH(Action, action);
         QFETCH(int, hold_ms);
         QFETCH(bool, right);

@@ -342,7 +342,7 @@ private slots:
             }
         }
         // Room for the empty layout (its tables and indexes, a page each) and a few rounds.
-        constexpr qint64 limit_bytes = 96 * 1024;
+        constexpr qint64 limit_bytes = 144 * 1024;
         constexpr int rounds = 8;
         const ChildRun child =
             run_child(QStringLiteral("fill"),
@@ -475,7 +475,7 @@ private slots:
             games.at(i).setProcessEnvironment(child_environment(QStringLiteral("many")));
             games.at(i).start(QCoreApplication::applicationFilePath(),
                               {dir.path(), QString::number(i + 1), QString::number(presses),
-                               players.at(qsizetype(i))});
+                               QString(), players.at(qsizetype(i))});
         }
         for (QProcess& game : games) {
             QVERIFY(game.waitForFinished(game_limit_ms));

@@ -52,6 +52,15 @@ QStringList layout_of(RecordReader& reader) {
 
 } // namespace
 
+// The columns of the first version's sessions and presses.
+const QString first_version_session_columns = QStringLiteral(
+    "id, player_id, started_utc, ended_utc, language, difficulty, game_version, levels_completed,"
+    " presses, stray_presses");
+const QString first_version_press_columns = QStringLiteral(
+    "id, session_id, pressed_utc, level, difficulty, circle_index, circle_x_px, circle_y_px, label,"
+    " threshold_ms, tolerance_ms, hold_ms, error_ms, judged_right, pointer, press_dx_px,"
+    " press_dy_px, stray_px, reaction_ms");
+
 class TestRecordSchema : public QObject {
     Q_OBJECT
 
@@ -79,17 +88,21 @@ private slots:
                                 "NOT NULL, ended_utc VARCHAR(24), language VARCHAR(8) NOT NULL, "
                                 "difficulty VARCHAR(16) NOT NULL, game_version VARCHAR(32) NOT "
                                 "NULL, levels_completed INTEGER NOT NULL, presses INTEGER NOT "
-                                "NULL, stray_presses INTEGER NOT NULL"));
-        QCOMPARE(columns(QStringLiteral("presses")),
-                 QStringLiteral(
-                     "id INTEGER, session_id INTEGER NOT NULL, pressed_utc VARCHAR(24) NOT NULL, "
-                     "level INTEGER NOT NULL, difficulty VARCHAR(16) NOT NULL, circle_index "
-                     "INTEGER NOT NULL, circle_x_px INTEGER NOT NULL, circle_y_px INTEGER NOT "
-                     "NULL, label VARCHAR(8) NOT NULL, threshold_ms INTEGER NOT NULL, "
-                     "tolerance_ms INTEGER NOT NULL, hold_ms INTEGER NOT NULL, error_ms INTEGER "
-                     "NOT NULL, judged_right BOOLEAN NOT NULL, pointer VARCHAR(8) NOT NULL, "
-                     "press_dx_px INTEGER NOT NULL, press_dy_px INTEGER NOT NULL, stray_px DOUBLE "
-                     "PRECISION NOT NULL, reaction_ms INTEGER NOT NULL"));
+                                "NULL, stray_presses INTEGER NOT NULL, uuid VARCHAR(36) NOT NULL"));
+        QCOMPARE(
+            columns(QStringLiteral("presses")),
+            QStringLiteral(
+                "id INTEGER, session_id INTEGER NOT NULL, pressed_utc VARCHAR(24) NOT NULL, "
+                "level INTEGER NOT NULL, difficulty VARCHAR(16) NOT NULL, circle_index "
+                "INTEGER NOT NULL, circle_x_px INTEGER NOT NULL, circle_y_px INTEGER NOT "
+                "NULL, label VARCHAR(8) NOT NULL, threshold_ms INTEGER NOT NULL, "
+                "tolerance_ms INTEGER NOT NULL, hold_ms INTEGER NOT NULL, error_ms INTEGER "
+                "NOT NULL, judged_right BOOLEAN NOT NULL, pointer VARCHAR(8) NOT NULL, "
+                "press_dx_px INTEGER NOT NULL, press_dy_px INTEGER NOT NULL, stray_px DOUBLE "
+                "PRECISION NOT NULL, reaction_ms INTEGER NOT NULL, sequence INTEGER NOT NULL"));
+        QCOMPARE(columns(QStringLiteral("outbox")),
+                 QStringLiteral("session_uuid VARCHAR(36), sent_sequence INTEGER NOT NULL, "
+                                "sent_counts VARCHAR(80) NOT NULL"));
         const auto indexed = [&](const QString& index) {
             QStringList names;
             for (const QVariantList& column :
@@ -104,6 +117,9 @@ private slots:
         QCOMPARE(indexed(QStringLiteral("players_by_name_key")), QStringLiteral("name_key"));
         QCOMPARE(indexed(QStringLiteral("sessions_by_player")),
                  QStringLiteral("player_id,started_utc"));
+        QCOMPARE(indexed(QStringLiteral("sessions_by_uuid")), QStringLiteral("uuid"));
+        QCOMPARE(indexed(QStringLiteral("presses_by_sequence")),
+                 QStringLiteral("session_id,sequence"));
         const QList<QVariantList> players =
             reader.rows(QStringLiteral("SELECT id, name, created_utc FROM players"));
         QCOMPARE(players.size(), 1);
@@ -169,10 +185,13 @@ private slots:
             QList<QVariantList> all = reader.rows(
                 QStringLiteral("SELECT id, name, created_utc FROM players ORDER BY id LIMIT %1")
                     .arg(players));
-            all << reader.rows(
-                QStringLiteral("SELECT * FROM sessions ORDER BY id LIMIT %1").arg(sessions));
-            all << reader.rows(
-                QStringLiteral("SELECT * FROM presses ORDER BY id LIMIT %1").arg(presses));
+            // Every column the first version had, by name: later versions add their own.
+            all << reader.rows(QStringLiteral("SELECT %1 FROM sessions ORDER BY id LIMIT %2")
+                                   .arg(first_version_session_columns)
+                                   .arg(sessions));
+            all << reader.rows(QStringLiteral("SELECT %1 FROM presses ORDER BY id LIMIT %2")
+                                   .arg(first_version_press_columns)
+                                   .arg(presses));
             return all;
         };
         qint64 players = 0, sessions = 0, presses = 0;
@@ -204,6 +223,16 @@ private slots:
                      "SELECT p.name FROM sessions s JOIN players p ON p.id = s.player_id"
                      " ORDER BY s.id DESC LIMIT 1")),
                  QVariant("Ana"));
+        // The machine's keys: a uuid for each session, none twice, and each session's presses
+        // numbered 1, 2, 3, ... in the order they were written; nothing is sent yet.
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(DISTINCT uuid) FROM sessions"
+                                             " WHERE length(uuid) = 36")),
+                 QVariant(sessions + 1));
+        QCOMPARE(reader.value(QStringLiteral(
+                     "SELECT count(*) FROM presses p WHERE sequence <> (SELECT count(*) FROM"
+                     " presses q WHERE q.session_id = p.session_id AND q.id <= p.id)")),
+                 QVariant(0));
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(*) FROM outbox")), QVariant(0));
         const QTemporaryDir fresh;
         SqlitePracticeLog(fresh.path(), QString::fromLatin1(test_log_version)).close();
         RecordReader made_new(record_file_path(fresh.path()));

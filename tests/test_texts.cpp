@@ -48,6 +48,31 @@ private slots:
         QCOMPARE((*table)[TextKey(key)].toUtf8(), utf8);
     }
 
+    // A table with fewer entries than keys still compiles, its last keys empty: each table
+    // proves itself whole where it is defined, and this proves the proof can fail.
+    void a_table_that_ends_early_is_not_whole() {
+        static constexpr TextTable ends_early{{"Select Language", "Downloading language..."}};
+        static_assert(!ends_early.whole());
+        QVERIFY(!ends_early.whole());
+        QVERIFY(english_table.whole());
+        QVERIFY(chinese_table.whole());
+        QCOMPARE(ends_early[TextKey::downloading], QStringLiteral("Downloading language..."));
+        QVERIFY(ends_early[TextKey::loading].isEmpty());
+    }
+
+    void each_table_names_its_language_data() {
+        QTest::addColumn<const TextTable*>("table");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("en") << &english_table << "en";
+        QTest::newRow("zh") << &chinese_table << "zh";
+    }
+    void each_table_names_its_language() {
+        QFETCH(const TextTable*, table);
+        QFETCH(QString, code);
+        QCOMPARE(language_code(language_of(table)), code);
+        QCOMPARE(table_for_code(language_code(language_of(table))), table);
+    }
+
     void only_the_two_codes_name_tables_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<const TextTable*>("expected");

@@ -3,6 +3,7 @@
 
 #include "progress/core/csv_export.h"
 #include "progress/core/display_format.h"
+#include "progress/core/init_server.h"
 #include "progress/core/players.h"
 #include "progress/core/practice_settings.h"
 #include "progress/core/record_eraser.h"
@@ -23,6 +24,7 @@ constexpr QStringView delete_option = u"--delete-all";
 constexpr QStringView yes_option = u"--yes";
 constexpr QStringView sessions_csv_option = u"--sessions-csv";
 constexpr QStringView record_option = u"--record";
+constexpr QStringView init_server_option = u"--init-server";
 constexpr QStringView player_option = u"--player";
 constexpr QStringView list_players_option = u"--list-players";
 constexpr QStringView delete_player_option = u"--delete-player";
@@ -216,6 +218,15 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
             command.action = Command::Action::help;
             return command; // asked for help: the rest is not looked at
         }
+        // A task of a server's administrator, apart from any record on this machine.
+        if (argument == init_server_option || argument.startsWith(u"--init-server=")) {
+            if (arguments.size() != 2)
+                return mistake(texts[Text::cli_options_together].arg(init_server_option,
+                                                                     arguments[i == 1 ? 2 : 1]));
+            command.action = Command::Action::init_server;
+            command.server_line = argument.mid(init_server_option.size() + 1);
+            return command;
+        }
         if (argument == u"--version") {
             command.action = Command::Action::version;
             continue;
@@ -340,6 +351,8 @@ int run_command(const Command& command, const QString& record_path, const Progre
         return write_record(command, record_path, texts, out, err);
     case Command::Action::delete_all:
         return delete_record(record_path, texts, out, err);
+    case Command::Action::init_server:
+        return init_server(command.server_line, out, err);
     case Command::Action::delete_player:
         return delete_player(command, record_path, texts, out, err);
     case Command::Action::list_players:

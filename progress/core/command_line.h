@@ -24,6 +24,7 @@ struct Command {
         delete_all,
         list_players,
         delete_player,
+        init_server,
         mistake
     };
     Action action = Action::window;
@@ -32,13 +33,15 @@ struct Command {
     QString record_path; // --record: another record to read; empty for the player's own
     QString player;      // --player, or --delete-player's name; empty for every player
     QString mistake;     // one line, for Action::mistake
+    QString server_line; // --init-server=LINE: the server to make the record on; empty for
+                         // halvoro.conf's
 };
 
 // Reads the program's arguments (the first is how it was started): --help, --version,
 // --csv FILE or --sessions-csv FILE (one of them) with --player NAME for one player's alone,
 // --record FILE, each also as --option=VALUE, --list-players, and --delete-all or
 // --delete-player NAME with --yes. A delete without --yes is a mistake that deletes nothing, as is
-// anything else; a mistake is described in one line.
+// anything else; --init-server[=LINE] stands alone. A mistake is described in one line.
 Command parse_command_line(const QStringList& arguments, const ProgressTexts& texts);
 
 // Does what a command other than Action::window asks, writing to `out` and `err`, and gives the

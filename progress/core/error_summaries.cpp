@@ -165,14 +165,4 @@ ErrorHistogram merge_error_summaries(std::span<const SessionErrorSummary* const>
     return histogram;
 }
 
-std::size_t summary_bytes(const ErrorSummaries& summaries) {
-    std::size_t bytes =
-        std::size_t(summaries.capacity()) * (sizeof(qint64) + sizeof(SessionErrorSummary));
-    for (const SessionErrorSummary& summary : summaries) {
-        for (const LabelErrorSummary& label : summary.labels)
-            bytes += label.counts.capacity() * sizeof(quint32);
-    }
-    return bytes;
-}
-
 } // namespace halvoro::progress

@@ -47,7 +47,4 @@ Fetched<ErrorSummaries> fetch_error_summaries(const QSqlDatabase& db,
 // spreads and sums that fetch_error_histogram reads from SQL for the same sessions.
 ErrorHistogram merge_error_summaries(std::span<const SessionErrorSummary* const> sessions);
 
-// What the summaries hold in memory, roughly: their entries and their counts' storage.
-std::size_t summary_bytes(const ErrorSummaries& summaries);
-
 } // namespace halvoro::progress

@@ -137,19 +137,6 @@ QString tally_sessions(const QSqlDatabase& db, std::vector<SessionSummary>& sess
     return query.lastError().isValid() ? error_words(query.lastError()) : QString();
 }
 
-Fetched<SessionList> fetch_sessions(const QSqlDatabase& db) {
-    const ReadTransaction transaction(db);
-    if (!transaction.failure.isEmpty())
-        return {{}, transaction.failure};
-    Fetched<SessionList> fetched = fetch_session_list(db);
-    if (fetched.ok()) {
-        fetched.error =
-            tally_sessions(db, fetched.value.sessions, std::numeric_limits<qint64>::min(),
-                           std::numeric_limits<qint64>::max(), fetched.value.last_press_id);
-    }
-    return fetched;
-}
-
 QString id_list(std::span<const qint64> ids) {
     QString list;
     for (const qint64 id : ids) {

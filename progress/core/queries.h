@@ -61,9 +61,6 @@ Fetched<SessionList> fetch_session_list(const QSqlDatabase& db);
 QString tally_sessions(const QSqlDatabase& db, std::vector<SessionSummary>& sessions,
                        qint64 first_session_id, qint64 last_session_id, qint64 last_press_id);
 
-// Both, for every session, in one read transaction.
-Fetched<SessionList> fetch_sessions(const QSqlDatabase& db);
-
 // A read transaction: the queries made while it lives see the same record.
 class ReadTransaction {
 public:

@@ -5,13 +5,8 @@
 
 namespace halvoro::progress {
 
-QString ProgressTexts::operator[](Text key) const {
-    const std::string_view text = texts[static_cast<std::size_t>(key)];
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // English.
-const ProgressTexts english_texts{{
+constexpr ProgressTexts english_texts{{
     "Halvoro Progress",
     "Reload",
     "Export CSV…",
@@ -212,7 +207,7 @@ const ProgressTexts english_texts{{
 }};
 
 // Traditional Chinese.
-const ProgressTexts chinese_texts{{
+constexpr ProgressTexts chinese_texts{{
     "Halvoro 練習進度",
     "重新載入",
     "匯出 CSV…",
@@ -403,8 +398,12 @@ const ProgressTexts chinese_texts{{
     "玩家",
 }};
 
+static_assert(english_texts.whole() && chinese_texts.whole());
+
+constexpr BothLanguages<ProgressTexts> progress_texts{english_texts, chinese_texts};
+
 const ProgressTexts& texts_for(Language language) {
-    return language == Language::chinese ? chinese_texts : english_texts;
+    return progress_texts.in(language);
 }
 
 } // namespace halvoro::progress

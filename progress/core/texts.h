@@ -2,12 +2,9 @@
 #pragma once
 
 #include "progress/core/language.h"
+#include "rules/text_table.h"
 
-#include <QString>
-
-#include <array>
 #include <cstddef>
-#include <string_view>
 
 namespace halvoro::progress {
 
@@ -171,13 +168,11 @@ enum class Text : std::size_t {
     column_player,
 };
 inline constexpr std::size_t text_count = 155;
+// A key added after the last one needs its count raised here too.
+static_assert(static_cast<std::size_t>(Text::column_player) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
-struct ProgressTexts {
-    std::array<std::string_view, text_count> texts;
-
-    QString operator[](Text key) const;
-};
+using ProgressTexts = LanguageTexts<Text, text_count>;
 
 extern const ProgressTexts english_texts;
 extern const ProgressTexts chinese_texts;

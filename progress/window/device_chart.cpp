@@ -123,28 +123,6 @@ void DeviceChart::show_throughputs(const std::vector<DeviceThroughput>& tests) {
     set_chart_summary(view, lines->text());
 }
 
-QStringList DeviceChart::series_names() const {
-    QStringList names;
-    for (QAbstractSeries* series : view->chart()->series()) {
-        if (qobject_cast<QLineSeries*>(series))
-            names << series->name();
-    }
-    return names;
-}
-
-QList<QPointF> DeviceChart::points(int series) const {
-    QList<QLineSeries*> found;
-    for (QAbstractSeries* each : view->chart()->series()) {
-        if (auto* line = qobject_cast<QLineSeries*>(each))
-            found << line;
-    }
-    return series < found.size() ? found.at(series)->points() : QList<QPointF>{};
-}
-
-QString DeviceChart::summary() const {
-    return lines->text();
-}
-
 std::vector<DeviceThroughput> read_device_tests(const QString& record_path, int version) {
     if (version < first_version_with_device_tests)
         return {};

@@ -21,13 +21,6 @@ public:
 
     void show_throughputs(const std::vector<DeviceThroughput>& tests);
 
-    // For tests: the lines' names and points (x: milliseconds since 1970 UTC, y: bits/s), and
-    // the text lines under the chart.
-    QStringList series_names() const;
-    QList<QPointF> points(int series) const;
-    QString summary() const;
-    QChartView* chart_view() const { return view; }
-
 private:
     const ProgressTexts& texts;
     QChartView* view = nullptr;

@@ -229,16 +229,4 @@ bool ErrorCharts::eventFilter(QObject* watched, QEvent* event) {
     return ChartPage::eventFilter(watched, event);
 }
 
-QString ErrorCharts::hint() const {
-    return pages->currentIndex() == 0 ? hint_label->text() : QString();
-}
-
-QString ErrorCharts::summary(Label label) const {
-    return charts[index_of(label)].summary->text();
-}
-
-QChartView* ErrorCharts::chart_view(Label label) const {
-    return charts[index_of(label)].view;
-}
-
 } // namespace halvoro::progress

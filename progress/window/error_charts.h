@@ -28,11 +28,6 @@ public:
     void show_hint(const QString& text);
     void show_histogram(const ErrorHistogram& histogram);
 
-    // What the player sees: the hint, or each label's line and chart.
-    QString hint() const;
-    QString summary(Label label) const;
-    QChartView* chart_view(Label label) const;
-
 protected:
     void draw() override;
     // The tool tip of a chart: the bin under the pointer.

@@ -127,8 +127,4 @@ void PointerCharts::draw() {
     }
 }
 
-QChartView* PointerCharts::chart_view(Figure figure) const {
-    return charts[std::size_t(figure)].view;
-}
-
 } // namespace halvoro::progress

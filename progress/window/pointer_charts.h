@@ -28,7 +28,6 @@ public:
     Label kind() const;
     void set_kind(Label kind);
     QComboBox* kind_chooser() const { return chooser; }
-    QChartView* chart_view(Figure figure) const;
 
 protected:
     void draw() override;

@@ -232,10 +232,6 @@ void ProgressWindow::show_state(State state, const QString& title, const QString
     export_sessions_button->setEnabled(record);
 }
 
-QString ProgressWindow::status_text() const {
-    return status->text();
-}
-
 void ProgressWindow::reload() {
     problem_line->refresh();
     show_set_aside();

@@ -73,7 +73,6 @@ public:
     TrendCharts* trend_charts() const { return trends; }
     PointerCharts* pointer_charts() const { return pointers; }
     DeviceChart* device_chart() const { return devices; }
-    QString status_text() const;
     const RecordProblemLine* record_problem_line() const { return problem_line; }
     // The line about records set aside as damaged; empty when there are none.
     QString set_aside_text() const;

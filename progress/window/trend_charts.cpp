@@ -198,8 +198,4 @@ void TrendCharts::draw() {
     }
 }
 
-QChartView* TrendCharts::chart_view(Figure figure) const {
-    return charts[std::size_t(figure)].view;
-}
-
 } // namespace halvoro::progress

@@ -32,7 +32,6 @@ public:
     TrendStep step() const;
     void set_step(TrendStep step);
     QComboBox* step_chooser() const { return chooser; }
-    QChartView* chart_view(Figure figure) const;
 
 protected:
     void draw() override;

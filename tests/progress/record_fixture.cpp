@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -100,6 +101,7 @@ qint64 FixtureRecord::add_session(const SessionRow& row) {
     query.addBindValue(row.levels_completed);
     query.addBindValue(row.presses);
     query.addBindValue(row.stray_presses);
+    query.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
     must(query, query.exec());
     return query.lastInsertId().toLongLong();
 }
@@ -154,6 +156,7 @@ qint64 FixtureRecord::add_press(const PressRow& row) {
     sqlite3_bind_int(insert, 16, row.press_dy_px);
     sqlite3_bind_double(insert, 17, row.stray_px);
     sqlite3_bind_int(insert, 18, row.reaction_ms);
+    sqlite3_bind_int(insert, 19, ++last_sequence[row.session_id]);
     const int done = sqlite3_step(insert);
     sqlite3_reset(insert);
     if (done != SQLITE_DONE)

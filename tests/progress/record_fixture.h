@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
 
 struct sqlite3_stmt;
@@ -78,6 +79,7 @@ private:
 
     QString connection_name;
     std::unique_ptr<sqlite3_stmt, Finalize> press_insert; // prepared at the first press
+    std::map<qint64, int> last_sequence;                  // per session, as the game numbers them
 };
 
 // Runs one statement on `db`; fails the test (QVERIFY-style, by returning false) when it fails.

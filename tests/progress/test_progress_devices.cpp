@@ -24,6 +24,7 @@ namespace halvoro::progress {
 namespace {
 
 using namespace pointing;
+using namespace testing;
 
 // A finished run by `device`: every press `spread` px past or short of its circle by turns, and
 // presses `step_ms` apart, so that runs differ in throughput.
@@ -76,23 +77,23 @@ private slots:
         const ProgressTexts& texts = texts_for(Language::english);
         DeviceChart chart(texts, nullptr);
         chart.show_throughputs(tests);
-        QCOMPARE(chart.series_names(), (QStringList{QStringLiteral("mouse (Desk mouse)"),
-                                                    QStringLiteral("pen (Tablet stylus)")}));
+        QCOMPARE(line_names(chart), (QStringList{QStringLiteral("mouse (Desk mouse)"),
+                                                 QStringLiteral("pen (Tablet stylus)")}));
         const auto at = [](const char* when) {
             return double(
                 QDateTime::fromString(QLatin1String(when), Qt::ISODateWithMs).toMSecsSinceEpoch());
         };
-        const QList<QPointF> mouse_points = chart.points(0);
+        const QList<QPointF> mouse_points = line_points(chart, 0);
         QCOMPARE(mouse_points.size(), 2);
         QCOMPARE(mouse_points[0], QPointF(at("2026-12-01T10:00:00.000Z"), mouse_1));
         QCOMPARE(mouse_points[1], QPointF(at("2026-12-03T10:00:00.000Z"), mouse_2));
-        QCOMPARE(chart.points(1), (QList<QPointF>{{at("2026-12-02T10:00:00.000Z"), pen_1}}));
+        QCOMPARE(line_points(chart, 1), (QList<QPointF>{{at("2026-12-02T10:00:00.000Z"), pen_1}}));
         // Each device's spread in words, rounded as the device test shows it.
         const QString low = QString::number(std::min(mouse_1, mouse_2), 'f', 1);
         const QString high = QString::number(std::max(mouse_1, mouse_2), 'f', 1);
-        QVERIFY2(chart.summary().contains(
+        QVERIFY2(summary(chart).contains(
                      QStringLiteral("mouse (Desk mouse): 2 tests, %1 to %2").arg(low, high)),
-                 qPrintable(chart.summary()));
+                 qPrintable(summary(chart)));
     }
 
     void deleting_every_record_deletes_the_device_tests_too() {
@@ -117,8 +118,8 @@ private slots:
         const ProgressTexts& texts = texts_for(Language::english);
         DeviceChart chart(texts, nullptr);
         chart.show_throughputs({});
-        QVERIFY(chart.series_names().isEmpty());
-        QCOMPARE(chart.summary(), texts[Text::devices_none]);
+        QVERIFY(line_names(chart).isEmpty());
+        QCOMPARE(summary(chart), texts[Text::devices_none]);
     }
 
     void a_record_before_the_device_test_shows_its_sessions_and_no_devices() {
@@ -128,8 +129,8 @@ private slots:
         const auto window = testing::open_window(path);
         QVERIFY(window);
         QCOMPARE(window->state(), ProgressWindow::State::record);
-        QVERIFY(window->device_chart()->series_names().isEmpty());
-        QCOMPARE(window->device_chart()->summary(),
+        QVERIFY(line_names(*window->device_chart()).isEmpty());
+        QCOMPARE(summary(*window->device_chart()),
                  texts_for(Language::english)[Text::devices_none]);
     }
 };

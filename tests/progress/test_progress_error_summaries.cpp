@@ -7,6 +7,7 @@
 #include "progress/core/record_reader.h"
 
 #include "error_records.h"
+#include "read_kit.h"
 #include "record_fixture.h"
 #include "record_generator.h"
 #include "small_record.h"

@@ -53,7 +53,7 @@ QStringList listed_starts(const ProgressWindow& window) {
 qsizetype trend_points(const ProgressWindow& window) {
     qsizetype points = 0;
     for (const Figure figure : {Figure::share_right, Figure::mean_error}) {
-        const QChart& chart = *window.trend_charts()->chart_view(figure)->chart();
+        const QChart& chart = *chart_view(*window.trend_charts(), figure)->chart();
         for (const char* kind : {"Short presses", "Long presses"})
             points += series_points(chart, QLatin1StringView(kind)).size();
     }
@@ -83,7 +83,8 @@ QList<qint64> csv_ids(const QString& path) {
 // before may still wait for its deletion.
 template <typename Dialog> Dialog* wait_for_child(QWidget& parent) {
     Dialog* found = nullptr;
-    QTest::qWaitFor(
+    // Null when it never came: the caller checks.
+    [[maybe_unused]] const bool came = QTest::qWaitFor(
         [&] {
             for (Dialog* dialog : parent.findChildren<Dialog*>()) {
                 if (dialog->isVisible())
@@ -139,7 +140,7 @@ private slots:
         choose(*window, ana);
         QCOMPARE(listed_starts(*window), (QStringList{"2 Mar 2026 23:30", "1 Mar 2026 09:00"}));
         QVERIFY(window->session_view()->isColumnHidden(SessionTableModel::player));
-        QCOMPARE(window->status_text(), "2 sessions, 4 presses in " + record_path);
+        QCOMPARE(status_text(*window), "2 sessions, 4 presses in " + record_path);
         // Ana's first session alone has presses: a short and a long point per chart.
         QCOMPARE(trend_points(*window), 4);
         // Her newest session is chosen; its hold errors are what the charts draw.
@@ -168,11 +169,11 @@ private slots:
         QCOMPARE(window->session_view()->model()->rowCount(), 0);
         QCOMPARE(window->chosen_sessions(), std::vector<qint64>{});
         // The over-time page says there is nothing to draw instead of showing Ana's points.
-        QTRY_VERIFY(!window->trend_charts()->chart_view(Figure::share_right)->isVisible());
+        QTRY_VERIFY(!chart_view(*window->trend_charts(), Figure::share_right)->isVisible());
 
         choose(*window, QStringLiteral("All players"));
         QCOMPARE(window->session_view()->model()->rowCount(), 4);
-        QTRY_VERIFY(window->trend_charts()->chart_view(Figure::share_right)->isVisible());
+        QTRY_VERIFY(chart_view(*window->trend_charts(), Figure::share_right)->isVisible());
         QCOMPARE(trend_points(*window), everyone_points);
     }
 

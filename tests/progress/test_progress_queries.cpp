@@ -5,6 +5,7 @@
 #include "progress/core/record_file.h"
 #include "progress/core/rollups.h"
 
+#include "read_kit.h"
 #include "record_fixture.h"
 #include "small_record.h"
 

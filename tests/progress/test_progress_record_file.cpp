@@ -6,6 +6,7 @@
 #include "progress/core/record_file.h"
 #include "progress/core/record_reader.h"
 
+#include "read_kit.h"
 #include "record_fixture.h"
 #include "record_generator.h"
 #include "small_record.h"
@@ -399,8 +400,9 @@ private slots:
             QVERIFY(run_sql(db, QStringLiteral("PRAGMA journal_mode = WAL")));
             QVERIFY(run_sql(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                                                "SELECT i + 1 FROM n WHERE i < %1) "
-                                               "INSERT INTO presses(%2) SELECT %2 FROM presses, n "
-                                               "WHERE presses.id = 1")
+                                               "INSERT INTO presses(%2, sequence) SELECT %2, "
+                                               "(SELECT max(sequence) FROM presses) + n.i "
+                                               "FROM presses, n WHERE presses.id = 1")
                                     .arg(presses_played)
                                     .arg(columns)));
             QVERIFY(run_sql(db, QStringLiteral("UPDATE presses SET error_ms = error_ms + id, "

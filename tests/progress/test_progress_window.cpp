@@ -63,9 +63,9 @@ QList<QPointF> filled_bins(const QList<QPointF>& outline) {
 
 // The bars' outline of a kind's hold error chart.
 QList<QPointF> outline(const ErrorCharts& errors, Label label) {
-    return series_points(*errors.chart_view(label)->chart(), label == Label::short_press
-                                                                 ? QStringLiteral("Short presses")
-                                                                 : QStringLiteral("Long presses"));
+    return series_points(*chart_view(errors, label)->chart(), label == Label::short_press
+                                                                  ? QStringLiteral("Short presses")
+                                                                  : QStringLiteral("Long presses"));
 }
 
 QString kind_name(Label label) {
@@ -85,11 +85,11 @@ bool shows_line(const ProgressWindow& window, const QString& text) {
 QList<QChart*> every_chart(const ProgressWindow& window) {
     QList<QChart*> charts;
     for (const Figure figure : all_figures) {
-        charts << window.trend_charts()->chart_view(figure)->chart()
-               << window.pointer_charts()->chart_view(figure)->chart();
+        charts << chart_view(*window.trend_charts(), figure)->chart()
+               << chart_view(*window.pointer_charts(), figure)->chart();
     }
     for (const Label label : all_labels)
-        charts << window.error_charts()->chart_view(label)->chart();
+        charts << chart_view(*window.error_charts(), label)->chart();
     return charts;
 }
 
@@ -229,7 +229,7 @@ private slots:
                 QCOMPARE(cell(*window, row, column), rows[row][column]);
         }
         // The press of a session the record does not list counts nowhere.
-        QCOMPARE(window->status_text(), "4 sessions, 7 presses in " + record_path);
+        QCOMPARE(status_text(*window), "4 sessions, 7 presses in " + record_path);
     }
     void figures_not_yet_read_show_as_pending() {
         const Formatter format(english_texts, QLocale::c(), QTimeZone::utc());
@@ -276,9 +276,9 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->chosen_sessions(), std::vector<qint64>{4});
         const ErrorCharts& errors = *window->error_charts();
-        QCOMPARE(errors.summary(Label::short_press),
+        QCOMPARE(summary(errors, Label::short_press),
                  QStringLiteral("Short presses: 1 presses, 0 % right, mean 0 ms, spread 0 ms"));
-        QCOMPARE(errors.summary(Label::long_press),
+        QCOMPARE(summary(errors, Label::long_press),
                  QStringLiteral("Long presses: 0 presses, \u2013 right, mean \u2013, spread "
                                 "\u2013"));
         // Bins of 20 ms: a hold of exactly the threshold opens the bin from 0.
@@ -293,32 +293,32 @@ private slots:
         window->choose_sessions({1, 2});
         QVERIFY(drawn.wait(wait_ms));
         const ErrorCharts& errors = *window->error_charts();
-        QVERIFY(errors.hint().isEmpty());
+        QVERIFY(hint(errors).isEmpty());
         // Short: -255, -200, +50; long: -50, +100, +150; bins of 10 from -260.
         QCOMPARE(filled_bins(outline(errors, Label::short_press)),
                  QList<QPointF>({{-260, 1}, {-200, 1}, {50, 1}}));
         QCOMPARE(filled_bins(outline(errors, Label::long_press)),
                  QList<QPointF>({{-50, 1}, {100, 1}, {150, 1}}));
         // Mean -405 / 3; deviation sqrt(107525 / 3 - 135^2) = 132.7.
-        QCOMPARE(errors.summary(Label::short_press),
+        QCOMPARE(summary(errors, Label::short_press),
                  QStringLiteral("Short presses: 3 presses, 67 % right, mean -135 ms, spread "
                                 "133 ms"));
         // Mean 200 / 3; deviation sqrt(35000 / 3 - 66.7^2) = 85.0.
-        QCOMPARE(errors.summary(Label::long_press),
+        QCOMPARE(summary(errors, Label::long_press),
                  QStringLiteral("Long presses: 3 presses, 67 % right, mean +67 ms, spread "
                                 "85 ms"));
         // The tolerance the game showed is told, as no part of the judging.
-        QVERIFY(errors.chart_view(Label::short_press)
+        QVERIFY(chart_view(errors, Label::short_press)
                     ->accessibleDescription()
                     .contains(QStringLiteral("Tolerance shown in the game \u00B1100 ms to "
                                              "\u00B1200 ms (not used in judging)")));
 
         window->choose_sessions({3});
         QVERIFY(drawn.wait(wait_ms));
-        QCOMPARE(errors.hint(), QStringLiteral("The chosen sessions have no judged presses."));
+        QCOMPARE(hint(errors), QStringLiteral("The chosen sessions have no judged presses."));
         window->choose_sessions({});
-        QCOMPARE(errors.hint(), QStringLiteral("Choose one or more sessions in the list to see "
-                                               "their hold errors."));
+        QCOMPARE(hint(errors), QStringLiteral("Choose one or more sessions in the list to see "
+                                              "their hold errors."));
     }
 
     void pointers_side_by_side_data() {
@@ -353,7 +353,9 @@ private slots:
         show_tab(*window, 2);
         PointerCharts& charts = *window->pointer_charts();
         charts.set_kind(Label(kind));
-        const auto drawn = [&](Figure figure) { return bars(*charts.chart_view(figure)->chart()); };
+        const auto drawn = [&](Figure figure) {
+            return bars(*chart_view(charts, figure)->chart());
+        };
         const auto values = [&](Figure figure) {
             QList<qreal> found;
             for (const auto& [name, value] : drawn(figure))
@@ -385,7 +387,7 @@ private slots:
         show_tab(*window, 1);
         TrendCharts& trends = *window->trend_charts();
         const auto line = [&](Figure figure, Label label) {
-            return series_points(*trends.chart_view(figure)->chart(),
+            return series_points(*chart_view(trends, figure)->chart(),
                                  label == Label::short_press ? QStringLiteral("Short presses")
                                                              : QStringLiteral("Long presses"));
         };
@@ -444,10 +446,10 @@ private slots:
         window->choose_sessions({1});
         QVERIFY(drawn.wait(wait_ms));
         const ErrorCharts& errors = *window->error_charts();
-        QCOMPARE(errors.summary(Label::short_press),
+        QCOMPARE(summary(errors, Label::short_press),
                  QStringLiteral("Short presses: 3 presses, 100 % right, mean -287 ms, spread "
                                 "1 ms"));
-        QCOMPARE(errors.summary(Label::long_press),
+        QCOMPARE(summary(errors, Label::long_press),
                  QStringLiteral("Long presses: 6 presses, 100 % right, mean +180 ms, spread "
                                 "1 ms"));
 
@@ -456,20 +458,20 @@ private slots:
         PointerCharts& pointers = *window->pointer_charts();
         pointers.set_kind(Label::long_press);
         const QList<std::pair<QString, qreal>> long_means{{"Mouse", 180}, {"Touch screen", 200}};
-        QTRY_COMPARE(bars(*pointers.chart_view(Figure::mean_error)->chart()), long_means);
+        QTRY_COMPARE(bars(*chart_view(pointers, Figure::mean_error)->chart()), long_means);
         pointers.set_kind(Label::short_press);
         const QList<std::pair<QString, qreal>> short_means{{"Mouse", -287}, {"Touch screen", -281}};
-        QTRY_COMPARE(bars(*pointers.chart_view(Figure::mean_error)->chart()), short_means);
+        QTRY_COMPARE(bars(*chart_view(pointers, Figure::mean_error)->chart()), short_means);
 
         show_tab(*window, 1);
-        const QChart& means = *window->trend_charts()->chart_view(Figure::mean_error)->chart();
+        const QChart& means = *chart_view(*window->trend_charts(), Figure::mean_error)->chart();
         const qreal first = ms_of("2026-12-16T05:00:00.000Z");
         const qreal second = ms_of("2026-12-16T09:00:00.000Z");
         QTRY_COMPARE(series_points(means, kind_name(Label::short_press)),
                      QList<QPointF>({{first, -287}, {second, -280.5}}));
         QCOMPARE(series_points(means, kind_name(Label::long_press)),
                  QList<QPointF>({{first, 180}, {second, 200}}));
-        const QChart& spreads = *window->trend_charts()->chart_view(Figure::spread)->chart();
+        const QChart& spreads = *chart_view(*window->trend_charts(), Figure::spread)->chart();
         QCOMPARE(series_points(spreads, kind_name(Label::short_press)),
                  QList<QPointF>({{first, std::sqrt(2.0 / 3.0)}, {second, 0.5}}));
         QCOMPARE(series_points(spreads, kind_name(Label::long_press)),
@@ -493,7 +495,7 @@ private slots:
         QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);
         window->choose_sessions({1, 2});
         QVERIFY(drawn.wait(wait_ms));
-        const QChart& chart = *window->error_charts()->chart_view(Label(kind))->chart();
+        const QChart& chart = *chart_view(*window->error_charts(), Label(kind))->chart();
         // The shading, the bars and the threshold; the tolerance is no target to draw.
         QCOMPARE(series_names(chart),
                  QStringList({right_side, kind_name(Label(kind)), QStringLiteral("Threshold")}));
@@ -556,7 +558,7 @@ private slots:
         window->trend_charts()->set_step(TrendStep(step));
         QCoreApplication::processEvents();
         for (const Figure figure : all_figures) {
-            const QChart& chart = *window->trend_charts()->chart_view(figure)->chart();
+            const QChart& chart = *chart_view(*window->trend_charts(), figure)->chart();
             const auto [left, right] = axis_range(*chart_axis(chart, Qt::Horizontal));
             const auto [bottom, top] = axis_range(*chart_axis(chart, Qt::Vertical));
             for (const Label label : all_labels) {
@@ -598,10 +600,10 @@ private slots:
         show_tab(*fresh, 1);
         let_paint();
         for (const Figure figure : all_figures) {
-            const QImage shown = on_screen(*window, *trends.chart_view(figure));
+            const QImage shown = on_screen(*window, *chart_view(trends, figure));
             QVERIFY(!shown.isNull());
-            QVERIFY2(shown == on_screen(*fresh, *fresh->trend_charts()->chart_view(figure)),
-                     qPrintable(trends.chart_view(figure)->chart()->title()));
+            QVERIFY2(shown == on_screen(*fresh, *chart_view(*fresh->trend_charts(), figure)),
+                     qPrintable(chart_view(trends, figure)->chart()->title()));
         }
     }
 
@@ -627,7 +629,7 @@ private slots:
         QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);
         window->choose_sessions({1, 2});
         QVERIFY(drawn.wait(wait_ms));
-        QChartView* view = window->error_charts()->chart_view(Label(kind));
+        QChartView* view = chart_view(*window->error_charts(), Label(kind));
         QChart* chart = view->chart();
         QTRY_VERIFY(chart->plotArea().width() > 0);
         const QPointF in_chart = chart->mapToPosition({error_ms, 0.5}, chart->series().at(1));
@@ -662,10 +664,10 @@ private slots:
                                        window->session_view(),
                                        window->chart_tabs()->tabBar(),
                                        window->trend_charts()->step_chooser(),
-                                       window->trend_charts()->chart_view(Figure::share_right),
-                                       window->trend_charts()->chart_view(Figure::mean_error),
-                                       window->trend_charts()->chart_view(Figure::spread),
-                                       window->trend_charts()->chart_view(Figure::reaction)};
+                                       chart_view(*window->trend_charts(), Figure::share_right),
+                                       chart_view(*window->trend_charts(), Figure::mean_error),
+                                       chart_view(*window->trend_charts(), Figure::spread),
+                                       chart_view(*window->trend_charts(), Figure::reaction)};
         QCOMPARE(reached.mid(0, expected.size()), expected);
         // Every chart and its chooser have a name a screen reader can say, and the charts what
         // they hold.
@@ -673,8 +675,7 @@ private slots:
             QVERIFY(!view->accessibleName().isEmpty());
         QCOMPARE(window->trend_charts()->step_chooser()->accessibleName(),
                  QStringLiteral("One point per"));
-        QVERIFY(window->trend_charts()
-                    ->chart_view(Figure::share_right)
+        QVERIFY(chart_view(*window->trend_charts(), Figure::share_right)
                     ->accessibleDescription()
                     .startsWith(QStringLiteral("Judged right (%): ")));
     }

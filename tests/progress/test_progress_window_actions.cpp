@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(saved.first().first().toBool(), true);
         QCOMPARE(read_all(target), QByteArray("\xEF\xBB\xBF") + small_record_csv);
         QCOMPARE(mode_of(target), owner_only);
-        QCOMPARE(window->status_text(), "8 presses exported to " + target + ".");
+        QCOMPARE(status_text(*window), "8 presses exported to " + target + ".");
     }
     void the_sessions_export_writes_a_row_per_session() {
         write_small_record(record_path);
@@ -80,7 +80,7 @@ private slots:
                             "1,\"Ana \"\"Quick\"\", Jr.\",2026-03-01T09:00:00.000Z,,normal,1,"));
         QCOMPARE(file.count("\r\n"), 5); // the header and four sessions
         QCOMPARE(mode_of(target), owner_only);
-        QCOMPARE(window->status_text(), "4 sessions exported to " + target + ".");
+        QCOMPARE(status_text(*window), "4 sessions exported to " + target + ".");
     }
     void a_failed_export_says_why() {
         write_small_record(record_path);
@@ -90,12 +90,12 @@ private slots:
         window->export_csv_to(QStringLiteral("/nonexistent-halvoro-dir/x.csv"));
         QVERIFY(saved.wait(wait_ms));
         QCOMPARE(saved.first().first().toBool(), false);
-        QVERIFY2(window->status_text().startsWith(
+        QVERIFY2(status_text(*window).startsWith(
                      QStringLiteral("The export to /nonexistent-halvoro-dir/x.csv failed: ")),
-                 qPrintable(window->status_text()));
+                 qPrintable(status_text(*window)));
         auto* box = window->findChild<QMessageBox*>();
         QVERIFY(box && box->isVisible());
-        QCOMPARE(box->text(), window->status_text());
+        QCOMPARE(box->text(), status_text(*window));
         box->close();
     }
 

@@ -8,8 +8,12 @@
 #include <QCategoryAxis>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QLabel>
+#include <QLayout>
 #include <QLineSeries>
 #include <QSignalSpy>
+#include <QStackedLayout>
+#include <QStatusBar>
 #include <QTableView>
 #include <QValueAxis>
 #include <QXYSeries>
@@ -131,6 +135,84 @@ std::pair<qreal, qreal> axis_range(const QAbstractAxis& axis) {
 QAbstractAxis* chart_axis(const QChart& chart, Qt::Orientation orientation) {
     const auto axes = chart.axes(orientation);
     return axes.isEmpty() ? nullptr : axes.first();
+}
+
+namespace {
+
+// The page's charts, in the order it made them.
+QList<QChartView*> chart_views(const QWidget& page) {
+    return page.findChildren<QChartView*>();
+}
+
+// The widget beside `widget` in its parent's layout: `step` places on.
+QWidget* layout_neighbour(const QWidget& widget, int step) {
+    const QLayout* layout = widget.parentWidget()->layout();
+    const int at = layout->indexOf(&widget);
+    const QLayoutItem* item = at < 0 ? nullptr : layout->itemAt(at + step);
+    return item ? item->widget() : nullptr;
+}
+
+QString label_text(const QWidget* widget) {
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return label ? label->text() : QString();
+}
+
+QList<QLineSeries*> device_lines(const DeviceChart& chart) {
+    QList<QLineSeries*> lines;
+    for (QAbstractSeries* series : chart_view(chart)->chart()->series()) {
+        // Exactly the lines: the scatter series of each line's markers is an XY series too.
+        if (series->type() == QAbstractSeries::SeriesTypeLine)
+            lines << static_cast<QLineSeries*>(series);
+    }
+    return lines;
+}
+
+} // namespace
+
+QString status_text(const ProgressWindow& window) {
+    const QList<QLabel*> lines = window.statusBar()->findChildren<QLabel*>();
+    return lines.isEmpty() ? QString() : lines.constFirst()->text();
+}
+
+QChartView* chart_view(const ErrorCharts& charts, Label label) {
+    return chart_views(charts).value(int(index_of(label)));
+}
+
+QChartView* chart_view(const TrendCharts& charts, Figure figure) {
+    return chart_views(charts).value(int(figure));
+}
+
+QChartView* chart_view(const PointerCharts& charts, Figure figure) {
+    return chart_views(charts).value(int(figure));
+}
+
+QChartView* chart_view(const DeviceChart& chart) {
+    return chart_views(chart).value(0);
+}
+
+QString hint(const ErrorCharts& charts) {
+    const auto* pages = qobject_cast<const QStackedLayout*>(charts.layout());
+    return pages ? label_text(pages->currentWidget()) : QString();
+}
+
+QString summary(const ErrorCharts& charts, Label label) {
+    return label_text(layout_neighbour(*chart_view(charts, label), -1));
+}
+
+QString summary(const DeviceChart& chart) {
+    return label_text(layout_neighbour(*chart_view(chart), 1));
+}
+
+QStringList line_names(const DeviceChart& chart) {
+    QStringList names;
+    for (const QLineSeries* line : device_lines(chart))
+        names << line->name();
+    return names;
+}
+
+QList<QPointF> line_points(const DeviceChart& chart, int line) {
+    const QList<QLineSeries*> lines = device_lines(chart);
+    return line < lines.size() ? lines.at(line)->points() : QList<QPointF>{};
 }
 
 } // namespace halvoro::progress::testing

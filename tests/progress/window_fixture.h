@@ -2,10 +2,15 @@
 #pragma once
 
 #include "progress/core/language.h"
+#include "progress/window/device_chart.h"
+#include "progress/window/error_charts.h"
+#include "progress/window/pointer_charts.h"
 #include "progress/window/progress_window.h"
+#include "progress/window/trend_charts.h"
 
 #include <QAbstractAxis>
 #include <QChart>
+#include <QChartView>
 #include <QPointF>
 #include <QString>
 
@@ -43,5 +48,26 @@ QStringList axis_labels(const QAbstractAxis& axis);
 // The range an axis spans, as values along it.
 std::pair<qreal, qreal> axis_range(const QAbstractAxis& axis);
 QAbstractAxis* chart_axis(const QChart& chart, Qt::Orientation orientation);
+
+// The line in the window's status bar.
+QString status_text(const ProgressWindow& window);
+
+// What a page of charts shows, found among its widgets as a person finds it there.
+
+// A page's chart for a label or a figure: each page makes its charts in that order.
+QChartView* chart_view(const ErrorCharts& charts, Label label);
+QChartView* chart_view(const TrendCharts& charts, Figure figure);
+QChartView* chart_view(const PointerCharts& charts, Figure figure);
+QChartView* chart_view(const DeviceChart& chart);
+// The sentence shown instead of the hold-error charts; empty while the charts are shown.
+QString hint(const ErrorCharts& charts);
+// The line above a label's hold-error chart.
+QString summary(const ErrorCharts& charts, Label label);
+// The text lines under the device chart.
+QString summary(const DeviceChart& chart);
+// The device chart's lines, one per device: their names, and the points of one (x: milliseconds
+// since 1970 UTC, y: bits/s); none past the last line.
+QStringList line_names(const DeviceChart& chart);
+QList<QPointF> line_points(const DeviceChart& chart, int line);
 
 } // namespace halvoro::progress::testing

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "record/record_store.h"
+#include "record/sqlite_store.h"
 
 #include "record/record_file.h"
 
@@ -7,25 +7,21 @@
 
 namespace halvoro {
 
-namespace {
-
-// Qt names each connection; two logs in one process (two windows, or a test) need two names.
-QString next_connection_name() {
+QString next_connection_name(const QString& stem) {
     static std::atomic<int> count{0};
-    return QStringLiteral("halvoro-record-%1").arg(count.fetch_add(1));
+    return QStringLiteral("halvoro-%1-%2").arg(stem).arg(count.fetch_add(1));
 }
 
-} // namespace
+SqliteStore::SqliteStore(QString dir)
+    : dir_(std::move(dir)), connection_name_(next_connection_name(QStringLiteral("record"))) {}
 
-RecordStore::RecordStore() : connection_name_(next_connection_name()) {}
-
-RecordStore::~RecordStore() {
+SqliteStore::~SqliteStore() {
     close();
 }
 
-OpenOutcome RecordStore::open(const QString& dir) {
-    path_ = record_file_path(dir);
-    OpenOutcome outcome = open_record(connection_name_, dir);
+OpenOutcome SqliteStore::open() {
+    path_ = record_file_path(dir_);
+    OpenOutcome outcome = open_record(connection_name_, dir_);
     if (!outcome.opened)
         return outcome;
     statements_ = std::make_unique<RecordStatements>(QSqlDatabase::database(connection_name_));
@@ -37,7 +33,7 @@ OpenOutcome RecordStore::open(const QString& dir) {
     return outcome;
 }
 
-RecordStore::Outcome RecordStore::write(const std::vector<RecordEvent>& events) {
+RecordStore::Outcome SqliteStore::write(const std::vector<RecordEvent>& events) {
     if (!statements_)
         return Outcome::failed;
     const QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
@@ -63,7 +59,7 @@ RecordStore::Outcome RecordStore::write(const std::vector<RecordEvent>& events) 
     return Outcome::written;
 }
 
-RecordStore::Outcome RecordStore::fail(const QSqlError& error) {
+RecordStore::Outcome SqliteStore::fail(const QSqlError& error) {
     const SqlFault fault = sql_fault(error);
     if (fault == SqlFault::busy)
         return Outcome::busy;
@@ -74,7 +70,7 @@ RecordStore::Outcome RecordStore::fail(const QSqlError& error) {
     return Outcome::failed;
 }
 
-void RecordStore::close() {
+void SqliteStore::close() {
     // The prepared statements hold the connection open: they go first.
     statements_.reset();
     if (QSqlDatabase::contains(connection_name_))
