@@ -72,12 +72,19 @@ void draw_axes(QPainter& painter, const ChartFrame& frame, const std::vector<Axi
     painter.restore();
 }
 
-void draw_key(QPainter& painter, const QPointF& top_left, const std::vector<KeyEntry>& entries) {
+int draw_key(QPainter& painter, const QPointF& top_left, const std::vector<KeyEntry>& entries,
+             double right, double line_step) {
     painter.save();
     const QFontMetricsF metrics(painter.font());
     QPointF at = top_left;
     const double middle = metrics.height() / 2;
+    int lines = entries.empty() ? 0 : 1;
     for (const KeyEntry& entry : entries) {
+        const double width = key_swatch_pt + tick_gap_pt + metrics.horizontalAdvance(entry.text);
+        if (at.x() > top_left.x() && at.x() + width > right) {
+            at = QPointF(top_left.x(), at.y() + line_step);
+            ++lines;
+        }
         painter.setPen(entry.pen);
         if (entry.dot) {
             painter.setBrush(entry.pen.color());
@@ -87,9 +94,10 @@ void draw_key(QPainter& painter, const QPointF& top_left, const std::vector<KeyE
         }
         painter.setPen(QColor(ink_colour));
         painter.drawText(at + QPointF(key_swatch_pt + tick_gap_pt, metrics.ascent()), entry.text);
-        at.rx() += key_swatch_pt + tick_gap_pt + metrics.horizontalAdvance(entry.text) + key_gap_pt;
+        at.rx() += width + key_gap_pt;
     }
     painter.restore();
+    return lines;
 }
 
 QPen kind_pen(bool long_kind, double width) {

@@ -46,7 +46,9 @@ struct KeyEntry {
     QString text;
     bool dot = false; // a dot rather than a line
 };
-void draw_key(QPainter& painter, const QPointF& top_left, const std::vector<KeyEntry>& entries);
+// Entries that would pass `right` begin a new line, `line_step` lower; gives the lines drawn.
+int draw_key(QPainter& painter, const QPointF& top_left, const std::vector<KeyEntry>& entries,
+             double right, double line_step);
 
 // A pen of one of the report's colours, `width` points wide, dashed for long presses.
 QPen kind_pen(bool long_kind, double width);

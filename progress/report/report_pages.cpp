@@ -420,10 +420,12 @@ private:
                                 format.label(label)),
                             dot};
         };
-        draw_key(painter, QPointF(flow.area.left() + chart_left_pt, flow.y),
-                 {day_key(Label::short_press, true), day_key(Label::long_press, true),
-                  day_key(Label::short_press, false), day_key(Label::long_press, false)});
-        flow.y += flow.line_height(small_pt);
+        const int key_lines =
+            draw_key(painter, QPointF(flow.area.left() + chart_left_pt, flow.y),
+                     {day_key(Label::short_press, true), day_key(Label::long_press, true),
+                      day_key(Label::short_press, false), day_key(Label::long_press, false)},
+                     flow.area.right(), flow.line_height(small_pt));
+        flow.y += key_lines * flow.line_height(small_pt);
     }
 
     std::vector<Pointer> used_pointers() const {
