@@ -30,18 +30,6 @@ constexpr QStringView list_players_option = u"--list-players";
 constexpr QStringView delete_player_option = u"--delete-player";
 constexpr QStringView standard_output_name = u"-";
 
-// The value of `option` at arguments[i], given as "--option VALUE" or "--option=VALUE": moves i
-// past it. Nothing when the argument is not this option; an empty value when it has none.
-std::optional<QString> option_value(QStringView option, const QStringList& arguments,
-                                    qsizetype& i) {
-    const QString& argument = arguments[i];
-    if (argument == option)
-        return i + 1 < arguments.size() ? arguments[++i] : QString();
-    if (argument.startsWith(option.toString() + u'='))
-        return argument.mid(option.size() + 1);
-    return std::nullopt;
-}
-
 void say(QIODevice& device, const QString& text) {
     device.write(text.toUtf8());
 }
@@ -193,6 +181,16 @@ int delete_record(const QString& record_path, const ProgressTexts& texts, QIODev
 }
 
 } // namespace
+
+std::optional<QString> option_value(QStringView option, const QStringList& arguments,
+                                    qsizetype& i) {
+    const QString& argument = arguments[i];
+    if (argument == option)
+        return i + 1 < arguments.size() ? arguments[++i] : QString();
+    if (argument.startsWith(option.toString() + u'='))
+        return argument.mid(option.size() + 1);
+    return std::nullopt;
+}
 
 QString program_version() {
     return QStringLiteral(HALVORO_VERSION);

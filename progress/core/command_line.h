@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace halvoro::progress {
 
 inline constexpr int exit_success = 0;
@@ -54,6 +56,10 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
 // newest session's start in UTC, separated by tabs (a name holds no tab).
 int run_command(const Command& command, const QString& record_path, const ProgressTexts& texts,
                 QIODevice& out, QIODevice& err);
+
+// The value of `option` at arguments[i], given as "--option VALUE" or "--option=VALUE": moves i
+// past it. Nothing when the argument is not this option; an empty value when it has none.
+std::optional<QString> option_value(QStringView option, const QStringList& arguments, qsizetype& i);
 
 // This build's version, as --version shows it.
 QString program_version();

@@ -74,11 +74,15 @@ bool ran(QSqlQuery& query, PlayerChangeResult& result) {
     return false;
 }
 
-} // namespace
-
-PlayerChangeResult add_player(const QString& record_path, const QString& typed_name) {
+// Opens the record for writing (making it when `make`), checks the typed name against every
+// other player's, and then lets `change` write it.
+template <typename Change>
+PlayerChangeResult with_free_name(const QString& record_path, bool make,
+                                  std::optional<qint64> own_id, const QString& typed,
+                                  Change change) {
     PlayerChangeResult result;
-    if (!record_ready(record_path, true, result))
+    result.player_id = own_id.value_or(0);
+    if (!record_ready(record_path, make, result))
         return result;
     const WriteConnection connection(record_path, erase_busy_timeout_ms);
     if (!connection.failure.isEmpty()) {
@@ -87,42 +91,39 @@ PlayerChangeResult add_player(const QString& record_path, const QString& typed_n
         return result;
     }
     const QSqlDatabase db = connection.database();
-    if (!name_is_free(db, typed_name, std::nullopt, result))
-        return result;
-    QSqlQuery add(db);
-    add.prepare(layout::insert_statement(layout::players));
-    add.addBindValue(result.name);
-    add.addBindValue(utc_text(utc_now()));
-    add.addBindValue(player_name_key(result.name));
-    add.addBindValue(QVariant()); // never chosen in a game yet
-    if (ran(add, result))
-        result.player_id = add.lastInsertId().toLongLong();
+    if (name_is_free(db, typed, own_id, result))
+        change(db, result);
     return result;
+}
+
+} // namespace
+
+PlayerChangeResult add_player(const QString& record_path, const QString& typed_name) {
+    return with_free_name(record_path, true, std::nullopt, typed_name,
+                          [](const QSqlDatabase& db, PlayerChangeResult& result) {
+                              QSqlQuery add(db);
+                              add.prepare(layout::insert_statement(layout::players));
+                              add.addBindValue(result.name);
+                              add.addBindValue(utc_text(utc_now()));
+                              add.addBindValue(player_name_key(result.name));
+                              add.addBindValue(QVariant()); // never chosen in a game yet
+                              if (ran(add, result))
+                                  result.player_id = add.lastInsertId().toLongLong();
+                          });
 }
 
 PlayerChangeResult rename_player(const QString& record_path, qint64 player_id,
                                  const QString& typed_name) {
-    PlayerChangeResult result;
-    result.player_id = player_id;
-    if (!record_ready(record_path, false, result))
-        return result;
-    const WriteConnection connection(record_path, erase_busy_timeout_ms);
-    if (!connection.failure.isEmpty()) {
-        result.failure = PlayerChangeResult::Failure::record;
-        result.error = connection.failure;
-        return result;
-    }
-    const QSqlDatabase db = connection.database();
-    if (!name_is_free(db, typed_name, player_id, result))
-        return result;
-    QSqlQuery rename(db);
-    rename.prepare(QLatin1StringView(rename_sql));
-    rename.addBindValue(result.name);
-    rename.addBindValue(player_name_key(result.name));
-    rename.addBindValue(player_id);
-    if (ran(rename, result) && rename.numRowsAffected() == 0)
-        result.failure = PlayerChangeResult::Failure::no_such_player;
-    return result;
+    return with_free_name(record_path, false, player_id, typed_name,
+                          [player_id](const QSqlDatabase& db, PlayerChangeResult& result) {
+                              QSqlQuery rename(db);
+                              rename.prepare(QLatin1StringView(rename_sql));
+                              rename.addBindValue(result.name);
+                              rename.addBindValue(player_name_key(result.name));
+                              rename.addBindValue(player_id);
+                              if (ran(rename, result) && rename.numRowsAffected() == 0)
+                                  result.failure = PlayerChangeResult::Failure::no_such_player;
+                          });
 }
 
 } // namespace halvoro::progress

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/core/report_command_line.h"
 
+#include "progress/core/command_line.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -14,18 +16,6 @@ constexpr QStringView player_option = u"--player";
 constexpr QStringView from_option = u"--from";
 constexpr QStringView to_option = u"--to";
 constexpr QStringView record_option = u"--record";
-
-// The value of `option` at arguments[i] ("--option VALUE" or "--option=VALUE"), moving i past
-// it; nothing when the argument is another.
-std::optional<QString> option_value(QStringView option, const QStringList& arguments,
-                                    qsizetype& i) {
-    const QString& argument = arguments[i];
-    if (argument == option)
-        return i + 1 < arguments.size() ? arguments[++i] : QString();
-    if (argument.startsWith(option.toString() + u'='))
-        return argument.mid(option.size() + 1);
-    return std::nullopt;
-}
 
 // A day written as YYYY-MM-DD, and one the calendar has.
 std::optional<QDate> day_from(const QString& text) {
