@@ -140,6 +140,8 @@ expected_files=(
     "-rw-r--r-- root/root ./usr/share/man/man6/halvoro.6.gz"
     "-rw-r--r-- root/root ./usr/share/doc/halvoro/changelog.gz"
     "-rw-r--r-- root/root ./usr/share/doc/halvoro/copyright"
+    # The SQL that makes a clinic's shared record on a server, for its administrator.
+    "-rw-r--r-- root/root ./usr/share/halvoro/halvoro-server.sql"
 )
 icon_names=(halvoro)
 if ((with_progress)); then
