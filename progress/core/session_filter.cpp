@@ -6,7 +6,7 @@
 namespace halvoro::progress {
 
 bool SessionFilter::admits(const SessionSummary& session) const {
-    return !player_id || session.player_id == *player_id;
+    return admits_player(session.player_id);
 }
 
 QString SessionFilter::sql_condition() const {

@@ -20,6 +20,8 @@ struct SessionFilter {
     std::optional<qint64> player_id; // no value: every player
 
     bool admits(const SessionSummary& session) const;
+    // Whether what belongs to this player (a session, a device test) is looked at.
+    bool admits_player(qint64 id) const { return !player_id || id == *player_id; }
     bool admits_all() const { return !player_id; }
 
     // The condition on a session aliased `s` in SQL ("s.player_id = :filter_player"), or an empty

@@ -93,7 +93,7 @@ void ProgressWindow::show_chosen_player() {
     const SessionFilter filter = chooser->filter();
     std::vector<DeviceThroughput> throughputs;
     for (const DeviceThroughput& throughput : all_throughputs) {
-        if (!filter.player_id || throughput.player_id == *filter.player_id)
+        if (filter.admits_player(throughput.player_id))
             throughputs.push_back(throughput);
     }
     devices->show_throughputs(throughputs);
