@@ -9,6 +9,7 @@
 #include "progress/report/report_command.h"
 #include "progress/window/progress_window.h"
 #include "progress/window/quit_on_signal.h"
+#include "record/server_line.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -89,7 +90,10 @@ int main(int argc, char* argv[]) {
     // Another record than the player's own is only looked at: nothing in the window deletes it.
     const ProgressWindow::Use use = command.record_path.isEmpty() ? ProgressWindow::Use::own_record
                                                                   : ProgressWindow::Use::look_only;
-    ProgressWindow window(record_path_of(command), language, use);
+    // The player's own window shows the clinic's record when halvoro.conf names its server.
+    const QString server_line =
+        use == ProgressWindow::Use::own_record ? halvoro::read_record_server() : QString();
+    ProgressWindow window(record_path_of(command), language, use, nullptr, server_line);
     window.show();
     // A record that cannot be read is shown as a message; the window itself ends well.
     QApplication::exec();

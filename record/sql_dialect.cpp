@@ -69,6 +69,25 @@ QVariant column_value(SqlDialect dialect, const layout::Column& column, const QV
     return value;
 }
 
+SqlDialect dialect_of(const QSqlDatabase& db) {
+    return db.driverName() == driver_name(SqlDialect::postgresql) ? SqlDialect::postgresql
+                                                                  : SqlDialect::sqlite;
+}
+
+QString count_true(SqlDialect dialect, std::string_view column) {
+    const QString name = layout::as_text(column);
+    if (dialect == SqlDialect::sqlite)
+        return QStringLiteral("SUM(%1)").arg(name);
+    return QStringLiteral("COUNT(*) FILTER (WHERE %1)").arg(name);
+}
+
+QString sum_of_squares(SqlDialect dialect, std::string_view column) {
+    const QString name = layout::as_text(column);
+    if (dialect == SqlDialect::sqlite)
+        return QStringLiteral("SUM(%1 * %1)").arg(name);
+    return QStringLiteral("SUM(CAST(%1 AS BIGINT) * %1)").arg(name);
+}
+
 QString version_query(SqlDialect dialect) {
     if (dialect == SqlDialect::sqlite)
         return QStringLiteral("PRAGMA user_version");

@@ -6,6 +6,7 @@
 
 #include "record/record_layout.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
@@ -36,6 +37,17 @@ QString truth(SqlDialect dialect, bool value);
 // A value read from one dialect's row as `column` takes it in `dialect`: SQLite hands back its
 // booleans as 1 and 0, which PostgreSQL will not take for a boolean.
 QVariant column_value(SqlDialect dialect, const layout::Column& column, const QVariant& value);
+
+// The dialect of an open connection.
+SqlDialect dialect_of(const QSqlDatabase& db);
+
+// How many rows of a group have the boolean `column` true: SQLite sums its 1s and 0s, PostgreSQL
+// counts its truths.
+QString count_true(SqlDialect dialect, std::string_view column);
+
+// The sum of `column`'s squares, where `column` is an INTEGER: PostgreSQL multiplies integers in
+// 32 bits and fails past them, so a square is made in 64 there; SQLite's integers have 64 bits.
+QString sum_of_squares(SqlDialect dialect, std::string_view column);
 
 // The statement that reads the layout's version, and the one that sets it: SQLite keeps it in the
 // file's header (0 in a new file), the server in a table of its own, halvoro_layout, made with

@@ -126,6 +126,8 @@ QString problem_message(const RecordStatus& status, const QString& path,
                                               QString::number(record_version));
     case RecordProblem::not_a_record:
         return texts[Text::problem_not_record].arg(shown);
+    case RecordProblem::server_unreachable:
+        return texts[Text::problem_server].arg(detail);
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include "progress/core/record_file.h"
 #include "progress/core/round_steps.h"
 #include "record/record_time.h"
+#include "record/sql_dialect.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -19,9 +20,10 @@ namespace {
 
 // One pass over the index on (session_id, label, pointer, judged_right, error_ms, reaction_ms):
 // grouped in the index's own order, so SQLite sums as it goes without sorting.
+// %1, %2: the count right and the sum of squares in the connection's dialect (sql_dialect.h).
 constexpr char press_sums_sql[] =
-    "SELECT session_id, label, pointer, COUNT(*), SUM(judged_right), SUM(error_ms),"
-    " SUM(error_ms * error_ms), SUM(reaction_ms) FROM presses"
+    "SELECT session_id, label, pointer, COUNT(*), %1, SUM(error_ms),"
+    " %2, SUM(reaction_ms) FROM presses"
     " WHERE session_id BETWEEN :first AND :last_session AND id <= :last"
     " GROUP BY session_id, label, pointer";
 constexpr char sessions_sql[] =
@@ -36,9 +38,16 @@ constexpr char spreads_sql[] =
 // Integer division of a difference that is never negative: each error lands in its bin, floor
 // and all, and SQL returns one row per bin that holds any. The press's id is in the index too.
 constexpr char error_bins_sql[] =
-    "SELECT label, (error_ms - :low) / :bin AS bin, COUNT(*), SUM(judged_right), SUM(error_ms),"
-    " SUM(error_ms * error_ms), SUM(reaction_ms) FROM presses"
-    " WHERE session_id IN (%1) AND id <= :last GROUP BY label, bin";
+    "SELECT label, (error_ms - :low) / :bin AS bin, COUNT(*), %1, SUM(error_ms),"
+    " %2, SUM(reaction_ms) FROM presses"
+    " WHERE session_id IN (%3) AND id <= :last GROUP BY label, bin";
+
+// The query `form` with the dialect's sums of the presses' figures in for %1 and %2.
+QString with_sums(const QSqlDatabase& db, const char* form) {
+    const SqlDialect dialect = dialect_of(db);
+    return QLatin1StringView(form).arg(count_true(dialect, "judged_right"),
+                                       sum_of_squares(dialect, "error_ms"));
+}
 
 Tally tally_from(const QSqlQuery& query, int first_column) {
     Tally tally;
@@ -112,7 +121,7 @@ QString tally_sessions(const QSqlDatabase& db, std::vector<SessionSummary>& sess
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(press_sums_sql));
+    query.prepare(with_sums(db, press_sums_sql));
     query.bindValue(QStringLiteral(":first"), first_session_id);
     query.bindValue(QStringLiteral(":last_session"), last_session_id);
     query.bindValue(QStringLiteral(":last"), last_press_id);
@@ -237,7 +246,7 @@ Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(error_bins_sql).arg(id_list(session_ids)));
+    query.prepare(with_sums(db, error_bins_sql).arg(id_list(session_ids)));
     query.bindValue(QStringLiteral(":low"), histogram.low_ms);
     query.bindValue(QStringLiteral(":bin"), histogram.bin_ms);
     query.bindValue(QStringLiteral(":last"), last_press_id);

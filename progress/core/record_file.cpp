@@ -2,6 +2,10 @@
 #include "progress/core/record_file.h"
 
 #include "record/record_open.h"
+#include "record/server_layout.h"
+#include "record/server_line.h"
+#include "record/server_store.h"
+#include "record/sql_helpers.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -150,6 +154,27 @@ sqlite3* sqlite_handle(const QSqlDatabase& db) {
 RecordConnection::RecordConnection(const QString& path)
     : connection_name(next_connection_name()), file_path(path) {
     checked = open_and_check();
+}
+
+RecordConnection::RecordConnection(const OnServer& on)
+    : connection_name(next_connection_name()), server(true) {
+    checked = open_server(on.line);
+}
+
+RecordStatus RecordConnection::open_server(const QString& line) {
+    const ServerAddress address = server_address(line);
+    if (address.refusal)
+        return {RecordProblem::server_unreachable, *address.refusal, 0};
+    if (const SqlFailure failure = open_server_connection(connection_name, address.connect_options))
+        return {RecordProblem::server_unreachable, sql_reason(*failure), 0};
+    const ServerLayout found = read_server_layout(database());
+    if (found.kind == ServerLayout::unreadable)
+        return {RecordProblem::server_unreachable, found.reason, 0};
+    if (found.kind == ServerLayout::ours && found.version > record_version)
+        return {RecordProblem::newer_version, {}, found.version};
+    if (const std::optional<QString> problem = server_layout_problem(found))
+        return {RecordProblem::server_unreachable, *problem, found.version};
+    return {RecordProblem::none, {}, found.version};
 }
 
 RecordConnection::~RecordConnection() {

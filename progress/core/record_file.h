@@ -33,6 +33,9 @@ enum class RecordProblem {
     damaged,       // not a database, or a database cut short or garbled
     newer_version, // a later layout than record_version
     not_a_record,  // a database, but without the game's tables
+    // The clinic's server named in halvoro.conf did not answer, refused the login or a right, or
+    // its line cannot be used: the detail says which, in libpq's or the server's words.
+    server_unreachable,
 };
 
 struct RecordStatus {
@@ -53,6 +56,13 @@ struct RecordStatus {
 class RecordConnection {
 public:
     explicit RecordConnection(const QString& path);
+    // The record on a clinic's server, named by a line of halvoro.conf (server_line.h): read
+    // through the login the line names, which the server keeps to reading (the therapist's
+    // role). Its driver delivers the server's notifications on the thread that made it.
+    struct OnServer {
+        QString line;
+    };
+    explicit RecordConnection(const OnServer& server);
     ~RecordConnection();
     RecordConnection(const RecordConnection&) = delete;
     RecordConnection& operator=(const RecordConnection&) = delete;
@@ -62,12 +72,14 @@ public:
     // Valid only while usable().
     QSqlDatabase database() const;
     const QString& path() const { return file_path; }
+    bool on_server() const { return server; }
     // True when the file may have changed under an immutable read since it was opened: a game
     // has opened it since (its log is beside it), or written it. Open a new connection then.
     bool outdated() const;
 
 private:
     RecordStatus open_and_check();
+    RecordStatus open_server(const QString& line);
     // Opens the connection, immutable or not; the first read's failure, if any.
     std::optional<QSqlError> connect(bool immutable);
 
@@ -75,6 +87,7 @@ private:
     QString file_path;
     RecordStatus checked;
     bool immutable = false;
+    bool server = false;
     // The file as it was when an immutable read began.
     qint64 opened_size = 0;
     QDateTime opened_modified;

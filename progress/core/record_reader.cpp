@@ -2,11 +2,14 @@
 #include "progress/core/record_reader.h"
 
 #include "progress/core/error_summaries.h"
+#include "record/outbox.h"
+#include "record/server_layout.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMutex>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
 
@@ -127,18 +130,38 @@ struct ReaderThread {
         return merge_error_summaries(chosen);
     }
 
-    void open(const QString& path) {
+    // Called on `thread` when a server's connection hears of a change.
+    std::function<void()> on_server_change;
+
+    void open(const QString& path, const QString& server_line) {
         close();
         spreads.clear();
         summaries.clear();
         last_press_id = 0;
         ++generation;
-        connect_to(path);
+        if (server_line.isEmpty())
+            connect_to(path);
+        else
+            connect_to_server(server_line);
+    }
+    void connect_to_server(const QString& line) {
+        connection = std::make_unique<RecordConnection>(RecordConnection::OnServer{line});
+        if (!connection->usable())
+            return;
+        QSqlDriver* driver = connection->database().driver();
+        // The driver reads the announcement off the connection's socket on this thread's event
+        // loop; a read that runs meanwhile only delays it.
+        QObject::connect(driver, &QSqlDriver::notification, &runner,
+                         [this](const QString&, QSqlDriver::NotificationSource, const QVariant&) {
+                             if (on_server_change)
+                                 on_server_change();
+                         });
+        driver->subscribeToNotification(QLatin1StringView(record_channel));
     }
     // A file read as immutable is opened anew once a game has opened or written it: every query
     // keeps to the presses up to last_press_id, so what was read stays true.
     void keep_current() {
-        if (!connection || !connection->outdated())
+        if (!connection || connection->on_server() || !connection->outdated())
             return;
         const QString path = connection->path();
         close();
@@ -170,7 +193,14 @@ struct ReaderThread {
 };
 
 RecordReader::RecordReader(const QString& path, QObject* parent)
-    : QObject(parent), record_path(path), worker(std::make_unique<ReaderThread>()) {
+    : RecordReader(path, QString(), parent) {}
+
+RecordReader::RecordReader(const QString& path, const QString& server_line, QObject* parent)
+    : QObject(parent), record_path(path), server_line(server_line),
+      worker(std::make_unique<ReaderThread>()) {
+    worker->on_server_change = [this] {
+        QMetaObject::invokeMethod(this, [this] { emit server_changed(); });
+    };
     worker->thread.setObjectName(QStringLiteral("record reader"));
     worker->runner.moveToThread(&worker->thread);
     worker->thread.start();
@@ -204,7 +234,7 @@ void RecordReader::post(Urgency urgency, std::function<void()> job) {
 void RecordReader::read_sessions() {
     ReaderThread* state = worker.get();
     post(Urgency::list, [this, state] {
-        state->open(record_path);
+        state->open(record_path, server_line);
         const RecordStatus status = state->connection->status();
         Fetched<SessionList> list;
         if (state->usable()) {
@@ -295,6 +325,11 @@ void RecordReader::read_histogram(const std::vector<qint64>& session_ids) {
 }
 
 void RecordReader::erase_all() {
+    if (on_server()) {
+        QMetaObject::invokeMethod(
+            this, [this, result = refused_erase()] { emit erased(result); }, Qt::QueuedConnection);
+        return;
+    }
     ReaderThread* state = worker.get();
     post(Urgency::list, [this, state] {
         // The reader's own connection goes first: the delete needs no reader of this program.
@@ -306,7 +341,19 @@ void RecordReader::erase_all() {
     read_sessions();
 }
 
+namespace {
+
+// The words of a change the reader leaves to the server's own administration; the window does
+// not offer these while it shows a server.
+constexpr char left_to_server[] = "the clinic's server is changed on the server itself";
+
+} // namespace
+
 void RecordReader::add_player(const QString& name) {
+    if (on_server()) {
+        refuse_player_change(name);
+        return;
+    }
     post(Urgency::list, [this, name] {
         const PlayerChangeResult result = progress::add_player(record_path, name);
         QMetaObject::invokeMethod(this, [this, result] { emit player_changed(result); });
@@ -315,6 +362,10 @@ void RecordReader::add_player(const QString& name) {
 }
 
 void RecordReader::rename_player(qint64 player_id, const QString& name) {
+    if (on_server()) {
+        refuse_player_change(name);
+        return;
+    }
     post(Urgency::list, [this, player_id, name] {
         const PlayerChangeResult result = progress::rename_player(record_path, player_id, name);
         QMetaObject::invokeMethod(this, [this, result] { emit player_changed(result); });
@@ -322,7 +373,28 @@ void RecordReader::rename_player(qint64 player_id, const QString& name) {
     read_sessions();
 }
 
+void RecordReader::refuse_player_change(const QString& name) {
+    PlayerChangeResult result;
+    result.failure = PlayerChangeResult::Failure::record;
+    result.name = name;
+    result.error = QLatin1StringView(left_to_server);
+    QMetaObject::invokeMethod(
+        this, [this, result] { emit player_changed(result); }, Qt::QueuedConnection);
+}
+
+EraseResult RecordReader::refused_erase() const {
+    EraseResult result;
+    result.error = QLatin1StringView(left_to_server);
+    return result;
+}
+
 void RecordReader::erase_player(qint64 player_id) {
+    if (on_server()) {
+        QMetaObject::invokeMethod(
+            this, [this, result = refused_erase()] { emit player_erased(result); },
+            Qt::QueuedConnection);
+        return;
+    }
     ReaderThread* state = worker.get();
     post(Urgency::list, [this, state, player_id] {
         // As erase_all: the vacuum needs no reader of this program.
@@ -335,6 +407,15 @@ void RecordReader::erase_player(qint64 player_id) {
 }
 
 void RecordReader::save_csv_to(const QString& target, CsvTable table, const SessionFilter& filter) {
+    if (on_server()) {
+        CsvResult result;
+        result.table = table;
+        result.failure = CsvResult::Failure::reading;
+        result.error = QLatin1StringView(left_to_server);
+        QMetaObject::invokeMethod(
+            this, [this, target, result] { emit csv_saved(target, result); }, Qt::QueuedConnection);
+        return;
+    }
     post(Urgency::list, [this, target, table, filter] {
         // The record as it is now, on a connection of its own: the game may have played on, and
         // the charts' connection stays on the session list's presses.
@@ -351,6 +432,33 @@ void RecordReader::save_csv_to(const QString& target, CsvTable table, const Sess
                 result.error = QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN));
         }
         QMetaObject::invokeMethod(this, [this, target, result] { emit csv_saved(target, result); });
+    });
+}
+
+} // namespace halvoro::progress
+
+namespace halvoro::progress {
+
+void RecordReader::count_waiting() {
+    ReaderThread* state = worker.get();
+    post(Urgency::list, [this, state] {
+        // A server that went away since the sessions were read says nothing: asking finds out,
+        // and the window reads again, to say so.
+        if (state->usable() && state->connection->on_server() && state->on_server_change) {
+            const QSqlDatabase server = state->connection->database();
+            if (!server.isOpen() || !QSqlQuery(server).exec(QStringLiteral("SELECT 1")))
+                state->on_server_change();
+        }
+        // This machine's file, on a connection of its own beside the reader's to the server.
+        const RecordConnection local(record_path);
+        WaitingPresses waiting;
+        const bool ok = local.usable();
+        if (ok)
+            waiting = waiting_presses(local.database());
+        const bool counted = ok && !waiting.failure;
+        const qint64 presses = counted ? waiting.count : 0;
+        QMetaObject::invokeMethod(
+            this, [this, presses, counted] { emit waiting_counted(presses, counted); });
     });
 }
 

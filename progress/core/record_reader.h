@@ -34,9 +34,19 @@ class RecordReader : public QObject {
 
 public:
     explicit RecordReader(const QString& path, QObject* parent = nullptr);
+    // Reads the record on the clinic's server that `server_line` names (halvoro.conf's
+    // [record] server) instead of the file at `path`, which stays this machine's own record: the
+    // outbox whose waiting presses count_waiting counts. The reader's connection listens to the
+    // server's announcements of what it took, answered by server_changed. Nothing here writes
+    // to the server or to the file: deleting and the players' changes answer with a failure.
+    RecordReader(const QString& path, const QString& server_line, QObject* parent = nullptr);
     ~RecordReader() override;
 
     const QString& path() const { return record_path; }
+    bool on_server() const { return !server_line.isEmpty(); }
+    // Counts the presses of this machine's record that wait to be sent to the server: answered
+    // by waiting_counted.
+    void count_waiting();
 
     // Opens the record afresh (a game may have created it, or the player deleted it) and reads
     // its sessions: answered by sessions_listed, then sessions_tallied, then summaries_read.
@@ -71,6 +81,11 @@ signals:
     void csv_saved(const QString& target, const halvoro::progress::CsvResult& result);
     // Every session's summary is read: from now on a choice of sessions is binned in memory.
     void summaries_read();
+    // The server took sessions or presses from some machine since the sessions were read.
+    void server_changed();
+    // How many presses of this machine's record wait to be sent; `ok` false when the record
+    // could not be read for it (none is there yet, or it cannot be opened).
+    void waiting_counted(qint64 presses, bool ok);
 
 private:
     enum class Urgency { choice, list, background };
@@ -79,8 +94,12 @@ private:
     // On the reader's thread: the next steps of a read_sessions, from the session `from` on.
     void tally_step(SessionList list, std::size_t from, quint64 generation);
     void bands_step(std::vector<qint64> ids, std::size_t from, quint64 generation);
+    // The answers to what the reader leaves to a server's own administration.
+    void refuse_player_change(const QString& name);
+    EraseResult refused_erase() const;
 
     QString record_path;
+    QString server_line;
     std::unique_ptr<ReaderThread> worker;
 };
 

@@ -204,6 +204,16 @@ constexpr ProgressTexts english_texts{{
     "good, so it needs --yes as well",
     "halvoro-progress: deleted the player “%1”, %2 sessions and %3 presses from %4\n",
     "Player",
+    "The clinic's record server cannot be read (%1). The window tries again every few seconds; "
+    "it does not show this machine's own record in its place.",
+    "The clinic's server is not answering (%1); trying again.",
+    "the clinic's server (%1)",
+    "Presses of this machine waiting to be sent: %1",
+    "The records on the clinic's server are deleted by its administrator, not from this window.",
+    "Players on the clinic's server are added, renamed and deleted on the server itself; this "
+    "window only reads them.",
+    "Exports and reports come from a machine's own record: with a clinic's server named they are "
+    "off, so that no file passes this machine's presses off as the clinic's.",
 }};
 
 // Traditional Chinese.
@@ -396,6 +406,14 @@ constexpr ProgressTexts chinese_texts{{
     "--yes",
     "halvoro-progress：已從 %4 刪除玩家「%1」、%2 場練習與 %3 次按壓\n",
     "玩家",
+    "無法讀取診所的紀錄伺服器（%1）。視窗每隔幾秒會自動重試，不會改以顯示本機的紀錄。",
+    "診所的伺服器沒有回應（%1），正在重試。",
+    "診所的伺服器（%1）",
+    "本機等待傳送的按壓：%1 次",
+    "診所伺服器上的紀錄由其管理員刪除，無法在此視窗刪除。",
+    "診所伺服器上的玩家須在伺服器上新增、重新命名與刪除；此視窗只讀取玩家。",
+    "匯出與報告來自本機自己的紀錄：設定了診所的伺服器時會關閉，以免任何檔案把本機的按壓當成診所的紀"
+    "錄。",
 }};
 
 static_assert(english_texts.whole() && chinese_texts.whole());

@@ -166,10 +166,17 @@ enum class Text : std::size_t {
     cli_delete_player_needs_yes,
     cli_player_deleted,
     column_player,
+    problem_server,
+    server_down_status,
+    server_place,
+    presses_waiting,
+    server_no_delete_all,
+    server_no_players,
+    server_no_export,
 };
-inline constexpr std::size_t text_count = 155;
+inline constexpr std::size_t text_count = 162;
 // A key added after the last one needs its count raised here too.
-static_assert(static_cast<std::size_t>(Text::column_player) + 1 == text_count);
+static_assert(static_cast<std::size_t>(Text::server_no_export) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;

@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace halvoro::progress {
@@ -50,15 +51,22 @@ constexpr int listed_rows = 8;
 // Rows whose texts size the list's columns.
 constexpr int measured_rows = 100;
 constexpr char export_file_name[] = "halvoro-practice.csv";
+// A server's announcements come with every batch a machine sends; the window reads once for a
+// burst of them, well within a second of the first.
+constexpr int refresh_gather_ms = 150;
+// How often the window tries a server that did not answer, and counts the presses that wait.
+constexpr int server_retry_ms = 3000;
+constexpr int waiting_count_ms = 2000;
 constexpr char sessions_export_file_name[] = "halvoro-sessions.csv";
 
 } // namespace
 
 ProgressWindow::ProgressWindow(const QString& record_path, Language language, Use use,
-                               QWidget* parent)
+                               QWidget* parent, const QString& server_line)
     : QMainWindow(parent), texts(texts_for(language)), window_language(language), use(use),
       format(texts, locale_for(language, QLocale::system()), QTimeZone::systemTimeZone()),
-      record_path(record_path), reader(std::make_unique<RecordReader>(record_path)) {
+      record_path(record_path), server_line(server_line),
+      reader(std::make_unique<RecordReader>(record_path, server_line)) {
     setWindowTitle(use == Use::own_record
                        ? texts[Text::window_title]
                        : texts[Text::window_title_of].arg(QFileInfo(record_path).fileName()));
@@ -95,6 +103,10 @@ ProgressWindow::ProgressWindow(const QString& record_path, Language language, Us
     // Player names reach it: data, never markup.
     status->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(status, 1);
+    waiting_label = new QLabel(this);
+    waiting_label->setTextFormat(Qt::PlainText);
+    statusBar()->addPermanentWidget(waiting_label);
+    waiting_label->hide();
 
     connect(reader.get(), &RecordReader::sessions_listed, this,
             &ProgressWindow::on_sessions_listed);
@@ -106,7 +118,60 @@ ProgressWindow::ProgressWindow(const QString& record_path, Language language, Us
     connect(reader.get(), &RecordReader::summaries_read, this, &ProgressWindow::summaries_read);
     connect(reader.get(), &RecordReader::player_changed, this, &ProgressWindow::on_player_changed);
     connect(reader.get(), &RecordReader::player_erased, this, &ProgressWindow::on_player_erased);
+    if (on_server())
+        offer_for_server();
     reload();
+}
+
+void ProgressWindow::offer_for_server() {
+    refresh_timer = new QTimer(this);
+    refresh_timer->setSingleShot(true);
+    refresh_timer->setInterval(refresh_gather_ms);
+    connect(refresh_timer, &QTimer::timeout, this, [this] { refresh(); });
+    connect(reader.get(), &RecordReader::server_changed, this, [this] {
+        if (!refresh_timer->isActive())
+            refresh_timer->start();
+    });
+    retry_timer = new QTimer(this);
+    retry_timer->setSingleShot(true);
+    retry_timer->setInterval(server_retry_ms);
+    connect(retry_timer, &QTimer::timeout, this, [this] { refresh(); });
+    waiting_timer = new QTimer(this);
+    waiting_timer->setInterval(waiting_count_ms);
+    connect(waiting_timer, &QTimer::timeout, reader.get(), &RecordReader::count_waiting);
+    connect(reader.get(), &RecordReader::waiting_counted, this,
+            &ProgressWindow::on_waiting_counted);
+    waiting_timer->start();
+    reader->count_waiting();
+
+    // What this window does not do to a clinic's record, and why.
+    for (QPushButton* button :
+         {export_button, export_sessions_button, static_cast<QPushButton*>(report_button)})
+        button->setToolTip(texts[Text::server_no_export]);
+    report_button->setEnabled(false);
+    players_button->setEnabled(false);
+    players_button->setToolTip(texts[Text::server_no_players]);
+}
+
+void ProgressWindow::refresh() {
+    reader->read_sessions();
+}
+
+QString ProgressWindow::place() const {
+    return on_server() ? texts[Text::server_place].arg(server_line)
+                       : QDir::toNativeSeparators(record_path);
+}
+
+QString ProgressWindow::waiting_text() const {
+    return waiting_label->isHidden() ? QString() : waiting_label->text();
+}
+
+void ProgressWindow::on_waiting_counted(qint64 presses, bool ok) {
+    const bool shown = ok && presses > 0;
+    waiting_label->setText(shown ? texts[Text::presses_waiting].arg(format.count(presses))
+                                 : QString());
+    waiting_label->setVisible(shown);
+    emit waiting_shown();
 }
 
 ProgressWindow::~ProgressWindow() {
@@ -228,8 +293,8 @@ void ProgressWindow::show_state(State state, const QString& title, const QString
     pages->setCurrentIndex(record ? 1 : 0);
     if (!record)
         message_page->show_message(title, body);
-    export_button->setEnabled(record);
-    export_sessions_button->setEnabled(record);
+    export_button->setEnabled(record && !on_server());
+    export_sessions_button->setEnabled(record && !on_server());
 }
 
 void ProgressWindow::reload() {
@@ -314,6 +379,8 @@ SettingsDialog* ProgressWindow::open_settings() {
     settings = new SettingsDialog(texts, this);
     settings->setAttribute(Qt::WA_DeleteOnClose);
     settings->erase = [this] { reader->erase_all(); };
+    if (on_server())
+        settings->refuse_erase(texts[Text::server_no_delete_all]);
     // A changed record setting changes what the empty page says.
     connect(settings, &QDialog::accepted, this, [this] {
         if (shown_state == State::empty)

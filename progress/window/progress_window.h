@@ -20,6 +20,7 @@ class QSortFilterProxyModel;
 class QSplitter;
 class QTabWidget;
 class QTableView;
+class QTimer;
 
 namespace halvoro::progress {
 
@@ -47,8 +48,11 @@ public:
     // damaged): nothing in that window can delete it.
     enum class Use { own_record, look_only };
 
+    // With a `server_line` (halvoro.conf's [record] server), the window shows the clinic's
+    // record on that server instead of the file, and the presses of the file that wait to be
+    // sent there.
     ProgressWindow(const QString& record_path, Language language, Use use = Use::own_record,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, const QString& server_line = {});
     ~ProgressWindow() override;
 
     // Reads the record again: the game may have played on.
@@ -80,6 +84,11 @@ public:
     ReportButton* report_button_shown() const { return report_button; }
     PlayerChooser* player_chooser() const { return chooser; }
     std::vector<qint64> chosen_sessions() const { return chosen_ids; }
+    QPushButton* players_button_shown() const { return players_button; }
+    QPushButton* export_button_shown() const { return export_button; }
+    // The status line's count of presses waiting to be sent: empty when none wait or no server
+    // is named.
+    QString waiting_text() const;
     // What a report made now covers: the players and days the window shows.
     ReportScope report_scope() const;
 
@@ -96,6 +105,8 @@ signals:
     void summaries_read();
     // A player was added, renamed or deleted, or that failed: the outcome is in the dialog.
     void players_changed(bool ok);
+    // The count of presses waiting to be sent is shown (or its line hidden).
+    void waiting_shown();
 
 private:
     void build_toolbar(QWidget* parent);
@@ -126,13 +137,27 @@ private:
     void ask_and_export(CsvTable table);
     void show_set_aside();
     void tell_failure(const QString& text);
+    // Reads the record again without the loading page: the server announced a change, or the
+    // window tries a server that did not answer again. The player's choices stay.
+    void refresh();
+    void on_waiting_counted(qint64 presses, bool ok);
+    // Where the record shown is, for the status line: the file, or the clinic's server.
+    QString place() const;
+    bool on_server() const { return !server_line.isEmpty(); }
+    // What a server takes from the window: what it may not do there is off, and says why.
+    void offer_for_server();
 
     const ProgressTexts& texts;
     Language window_language;
     Use use;
     Formatter format;
     QString record_path;
+    QString server_line;
     std::unique_ptr<RecordReader> reader;
+    QTimer* refresh_timer = nullptr; // gathers a burst of the server's announcements into one
+    QTimer* retry_timer = nullptr;   // tries a server that did not answer again
+    QTimer* waiting_timer = nullptr; // counts the presses waiting to be sent
+    QLabel* waiting_label = nullptr;
 
     QPushButton* reload_button = nullptr;
     QPushButton* export_button = nullptr;

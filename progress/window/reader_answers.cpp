@@ -16,11 +16,13 @@
 #include "progress/window/trend_charts.h"
 
 #include <QDir>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,9 +34,11 @@ void ProgressWindow::show_problem(const QString& problem) {
     // Also on the terminal that started the window, where a player looking for a file's trouble
     // may look first.
     std::fprintf(stderr, "%s\n", qUtf8Printable(texts[Text::cli_record_problem].arg(problem)));
+    // A server's record is no file of this machine's to leave untouched.
     show_state(State::problem, texts[Text::problem_title],
-               problem + QStringLiteral("\n\n") + texts[Text::problem_untouched]);
-    status->setText(QDir::toNativeSeparators(record_path));
+               on_server() ? problem
+                           : problem + QStringLiteral("\n\n") + texts[Text::problem_untouched]);
+    status->setText(place());
 }
 
 void ProgressWindow::show_empty() {
@@ -43,17 +47,23 @@ void ProgressWindow::show_empty() {
         body += QStringLiteral("\n\n") + texts[Text::empty_record_off];
     show_state(State::empty, texts[Text::empty_title], body);
     model->set_sessions({});
-    status->setText(QDir::toNativeSeparators(record_path));
+    status->setText(place());
 }
 
 void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
                                         const Fetched<SessionList>& list) {
     QString problem = problem_message(status_read, record_path, texts);
-    if (problem.isEmpty() && !list.ok())
-        problem =
-            texts[Text::problem_read_failed].arg(QDir::toNativeSeparators(record_path), list.error);
+    if (problem.isEmpty() && !list.ok()) {
+        problem = texts[Text::problem_read_failed].arg(place(), list.error);
+        if (on_server())
+            retry_timer->start();
+    }
     if (!problem.isEmpty()) {
         show_problem(problem);
+        if (status_read.problem == RecordProblem::server_unreachable) {
+            status->setText(texts[Text::server_down_status].arg(status_read.detail.simplified()));
+            retry_timer->start();
+        }
         emit record_shown();
         return;
     }
@@ -67,12 +77,30 @@ void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
         return;
     }
 
-    all_sessions = list.value.sessions;
+    // While a read of the server's figures goes on, its sessions show the figures read before:
+    // the list does not blink at every batch a machine sends.
+    std::vector<SessionSummary> listed = list.value.sessions;
+    if (on_server() && all_tallied && shown_state == State::record) {
+        QHash<qint64, const SessionSummary*> before;
+        for (const SessionSummary& session : all_sessions)
+            before.insert(session.id, &session);
+        for (SessionSummary& session : listed) {
+            if (const SessionSummary* old = before.value(session.id)) {
+                const SessionSummary fresh = session;
+                session = *old;
+                session.levels_completed = fresh.levels_completed;
+                session.player_name = fresh.player_name;
+            }
+        }
+    }
+    all_sessions = std::move(listed);
     all_tallied = false;
-    all_throughputs = read_device_tests(record_path, status_read.version);
+    // Device tests stay on the machine that ran them: the server's record has none.
+    all_throughputs = on_server() ? std::vector<DeviceThroughput>()
+                                  : read_device_tests(record_path, status_read.version);
     const bool first_shown = shown_state != State::record;
     show_state(State::record);
-    status->setText(QDir::toNativeSeparators(record_path));
+    status->setText(place());
     show_chosen_player();
     if (first_shown)
         fit_list();
@@ -127,14 +155,14 @@ void ProgressWindow::show_record_summary() {
         model->sessions().begin(), model->sessions().end(), qint64(0),
         [](qint64 sum, const SessionSummary& session) { return sum + session.total.presses; });
     status->setText(texts[Text::record_summary].arg(format.count(qint64(model->sessions().size())),
-                                                    format.count(presses),
-                                                    QDir::toNativeSeparators(record_path)));
+                                                    format.count(presses), place()));
 }
 
 void ProgressWindow::on_sessions_tallied(const Fetched<SessionList>& list) {
     if (!list.ok()) {
-        show_problem(texts[Text::problem_read_failed].arg(QDir::toNativeSeparators(record_path),
-                                                          list.error));
+        show_problem(texts[Text::problem_read_failed].arg(place(), list.error));
+        if (on_server())
+            retry_timer->start();
         emit figures_shown();
         return;
     }

@@ -88,7 +88,7 @@ void SettingsDialog::save_and_close() {
 }
 
 void SettingsDialog::ask_and_erase() {
-    if (!confirm_erase || !confirm_erase())
+    if (erase_refused || !confirm_erase || !confirm_erase())
         return;
     delete_all->setEnabled(false);
     outcome_label->clear();
@@ -96,8 +96,15 @@ void SettingsDialog::ask_and_erase() {
         erase();
 }
 
+void SettingsDialog::refuse_erase(const QString& reason) {
+    erase_refused = true;
+    delete_all->setEnabled(false);
+    delete_all->setToolTip(reason);
+    outcome_label->setText(reason);
+}
+
 void SettingsDialog::erase_finished(const QString& outcome) {
-    delete_all->setEnabled(true);
+    delete_all->setEnabled(!erase_refused);
     outcome_label->setText(outcome);
 }
 

@@ -25,6 +25,8 @@ public:
     // Starts the delete; the window answers with erase_finished.
     std::function<void()> erase;
 
+    // Turns the delete off for good, saying why: a record this window may not delete.
+    void refuse_erase(const QString& reason);
     // Shows how the delete went, in the window's words.
     void erase_finished(const QString& outcome);
     // What the boxes say now.
@@ -46,6 +48,7 @@ private:
     QPushButton* delete_all = nullptr;
     QPushButton* save = nullptr;
     QLabel* outcome_label = nullptr;
+    bool erase_refused = false;
 };
 
 } // namespace halvoro::progress

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The progress window on a clinic's PostgreSQL server, a real one started by the test: the
+// sessions of two machines' players, a session another machine sends appearing by itself, a
+// server that is down at the start or goes away, and the presses of this machine that wait to be
+// sent. And the record's queries reading the same figures from the server as from a file.
+#include "progress/core/error_summaries.h"
+#include "progress/core/queries.h"
+#include "progress/core/record_file.h"
+#include "progress/window/message_page.h"
+#include "progress/window/player_chooser.h"
+#include "progress/window/report_button.h"
+#include "progress/window/session_table.h"
+#include "progress/window/settings_dialog.h"
+#include "record/record_layout.h"
+#include "record/sql_dialect.h"
+
+#include "record_fixture.h"
+#include "server_record.h"
+#include "small_record.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <numeric>
+
+namespace halvoro::progress {
+
+using namespace testing;
+
+namespace {
+
+// The words of a text before its first "%1": what a line says whatever fills it in.
+QString opening_of(const ProgressTexts& texts, Text text) {
+    return texts[text].section(QStringLiteral("%1"), 0, 0);
+}
+
+int rows_of(const ProgressWindow& window) {
+    return window.session_view()->model()->rowCount();
+}
+
+// Copies the record at `path` to the server's `database`, ids and all, as the administrator:
+// the same rows read in both dialects. Presses of a session the file does not list stay behind,
+// since the server's layout refers each press to its session.
+bool copy_to_server(const QString& path, PgServer& server, const QString& database) {
+    const RecordConnection file(path);
+    if (!file.usable() || !server.exec(database, QStringLiteral("DELETE FROM players")))
+        return false;
+    const QString name = QStringLiteral("copy-to-server");
+    bool copied = true;
+    {
+        QSqlDatabase target = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        target.setConnectOptions(server.line(database));
+        copied = target.open();
+        for (const layout::Table& table : layout::tables) {
+            QStringList columns;
+            for (const layout::Column& column : table.columns)
+                columns << layout::as_text(column.name);
+            QString select =
+                QStringLiteral("SELECT %1 FROM %2")
+                    .arg(columns.join(QStringLiteral(", ")), layout::as_text(table.name));
+            if (table.name == layout::presses.name)
+                select += QStringLiteral(" WHERE session_id IN (SELECT id FROM sessions)");
+            QSqlQuery rows(file.database());
+            copied = copied && rows.exec(select);
+            const QString insert =
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(layout::as_text(table.name), columns.join(QStringLiteral(", ")),
+                         QStringList(columns.size(), QStringLiteral("?")).join(u','));
+            while (copied && rows.next()) {
+                QSqlQuery row(target);
+                row.prepare(insert);
+                for (std::size_t i = 0; i < table.columns.size(); ++i)
+                    row.addBindValue(
+                        column_value(SqlDialect::postgresql, table.columns[i], rows.value(int(i))));
+                copied = row.exec();
+                if (!copied)
+                    qWarning("%s", qPrintable(row.lastError().text()));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return copied;
+}
+
+// The sessions of a record with every figure, by id.
+std::map<qint64, SessionSummary> tallied_sessions(const QSqlDatabase& db) {
+    Fetched<SessionList> list = fetch_session_list(db);
+    if (!list.ok())
+        qWarning("%s", qPrintable(list.error));
+    std::map<qint64, SessionSummary> by_id;
+    if (!list.value.sessions.empty()) {
+        const QString failure = tally_sessions(db, list.value.sessions, 0,
+                                               std::numeric_limits<qint64>::max(), every_press);
+        if (!failure.isEmpty())
+            qWarning("%s", qPrintable(failure));
+    }
+    for (const SessionSummary& session : list.value.sessions)
+        by_id[session.id] = session;
+    return by_id;
+}
+
+} // namespace
+
+class TestProgressServerWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PgServer> server;
+    QTemporaryDir dir;
+    // The clinic's record most cases read: Ana's two sessions from machine A, Ben's one from B.
+    QString clinic;
+    qint64 ana = 0;
+    qint64 ben = 0;
+
+    QString therapist_line(const QString& database) const {
+        return server->line(database, QLatin1String(therapist_login));
+    }
+    // A window on the server's `database`, beside this machine's record at `local` (none there
+    // unless a case makes it); once it shows what it read, the figures too when there are any.
+    std::unique_ptr<ProgressWindow> open_on_server(const QString& database,
+                                                   Language language = Language::english,
+                                                   const QString& local = {}) {
+        auto window = std::make_unique<ProgressWindow>(
+            local.isEmpty() ? dir.filePath(QStringLiteral("none.sqlite")) : local, language,
+            ProgressWindow::Use::own_record, nullptr, therapist_line(database));
+        QSignalSpy shown(window.get(), &ProgressWindow::record_shown);
+        QSignalSpy figures(window.get(), &ProgressWindow::figures_shown);
+        window->show();
+        if (!shown.wait(window_wait_ms))
+            return nullptr;
+        if (window->state() == ProgressWindow::State::record && figures.isEmpty() &&
+            !figures.wait(window_wait_ms))
+            return nullptr;
+        return window;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        server = std::make_unique<PgServer>();
+        QVERIFY2(server->ok(), qPrintable(server->error()));
+        // The roles come with the first record made; the logins join them.
+        clinic = make_server_record(*server);
+        QVERIFY(!clinic.isEmpty());
+        const QString passwords = server_logins(*server);
+        QVERIFY2(!passwords.isEmpty(), qPrintable(server->last_sql_error()));
+        qputenv("PGPASSFILE", passwords.toLocal8Bit());
+        ana = add_server_player(*server, clinic, QStringLiteral("Ana"));
+        ben = add_server_player(*server, clinic, QStringLiteral("Ben"));
+        QVERIFY(ana != 0 && ben != 0);
+        QVERIFY(add_server_session(*server, clinic, ana, QStringLiteral("machine_a"),
+                                   QStringLiteral("2026-03-01T09:00:00.000Z"), 12));
+        QVERIFY(add_server_session(*server, clinic, ana, QStringLiteral("machine_a"),
+                                   QStringLiteral("2026-03-02T09:00:00.000Z"), 7));
+        QVERIFY(add_server_session(*server, clinic, ben, QStringLiteral("machine_b"),
+                                   QStringLiteral("2026-03-02T10:00:00.000Z"), 5));
+    }
+    void cleanupTestCase() { server.reset(); }
+    void cleanup() {
+        if (server)
+            server->start(); // a case that stopped it and failed leaves it running for the next
+    }
+
+    void lists_the_clinics_sessions_data() {
+        QTest::addColumn<Language>("language");
+        QTest::newRow("English") << Language::english;
+        QTest::newRow("Chinese") << Language::chinese;
+    }
+    void lists_the_clinics_sessions() {
+        QFETCH(Language, language);
+        const ProgressTexts& texts = texts_for(language);
+        const auto window = open_on_server(clinic, language);
+        QVERIFY(window);
+        QCOMPARE(window->state(), ProgressWindow::State::record);
+        QCOMPARE(rows_of(*window), 3);
+        // Newest first, both machines' players, each with the presses the server holds.
+        QCOMPARE(cell(*window, 0, SessionTableModel::player), QStringLiteral("Ben"));
+        QCOMPARE(cell(*window, 1, SessionTableModel::player), QStringLiteral("Ana"));
+        QCOMPARE(cell(*window, 2, SessionTableModel::player), QStringLiteral("Ana"));
+        QCOMPARE(cell(*window, 0, SessionTableModel::presses), QStringLiteral("5"));
+        QCOMPARE(cell(*window, 2, SessionTableModel::presses), QStringLiteral("12"));
+        QVERIFY(!window->session_view()->isColumnHidden(SessionTableModel::player));
+        // The status line names the server, and the chooser its players.
+        QVERIFY2(
+            status_text(*window).contains(texts[Text::server_place].arg(therapist_line(clinic))),
+            qPrintable(status_text(*window)));
+        QStringList chooser_names;
+        for (int i = 0; i < window->player_chooser()->box()->count(); ++i)
+            chooser_names << window->player_chooser()->box()->itemText(i);
+        QVERIFY2(chooser_names.contains(QStringLiteral("Ana")) &&
+                     chooser_names.contains(QStringLiteral("Ben")),
+                 qPrintable(chooser_names.join(u',')));
+        // The first session's hold errors are drawn from the server's presses.
+        QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);
+        window->choose_sessions(
+            {window->chosen_sessions().empty() ? qint64(0) : window->chosen_sessions().front()});
+        QVERIFY(drawn.wait(window_wait_ms) || !drawn.isEmpty());
+        QVERIFY2(hint(*window->error_charts()).isEmpty(),
+                 qPrintable(hint(*window->error_charts())));
+
+        // What the window does not do to the clinic's record is off, and says why.
+        QVERIFY(!window->export_button_shown()->isEnabled());
+        QCOMPARE(window->export_button_shown()->toolTip(), texts[Text::server_no_export]);
+        QVERIFY(!window->report_button_shown()->isEnabled());
+        QVERIFY(!window->players_button_shown()->isEnabled());
+        QCOMPARE(window->players_button_shown()->toolTip(), texts[Text::server_no_players]);
+        SettingsDialog* settings = window->open_settings();
+        QVERIFY(!settings->delete_button()->isEnabled());
+        QCOMPARE(settings->outcome(), texts[Text::server_no_delete_all]);
+        settings->close();
+        // Nothing waits on this machine, which has no record yet.
+        QCOMPARE(window->waiting_text(), QString());
+    }
+
+    void a_session_sent_elsewhere_appears_without_reload() {
+        const QString database = make_server_record(*server);
+        QVERIFY(!database.isEmpty());
+        const qint64 cho = add_server_player(*server, database, QStringLiteral("Cho"));
+        const qint64 dan = add_server_player(*server, database, QStringLiteral("Dan"));
+        const qint64 first = add_server_session(*server, database, cho, QStringLiteral("machine_a"),
+                                                QStringLiteral("2026-04-01T09:00:00.000Z"), 6);
+        QVERIFY(add_server_session(*server, database, cho, QStringLiteral("machine_a"),
+                                   QStringLiteral("2026-04-02T09:00:00.000Z"), 4));
+        QVERIFY(add_server_session(*server, database, dan, QStringLiteral("machine_b"),
+                                   QStringLiteral("2026-04-02T10:00:00.000Z"), 4));
+        const auto window = open_on_server(database);
+        QVERIFY(window);
+        // The user's choices: Cho, and her older session.
+        window->player_chooser()->choose(cho);
+        QCOMPARE(rows_of(*window), 2);
+        window->choose_sessions({first});
+        QCOMPARE(window->chosen_sessions(), std::vector<qint64>{first});
+
+        // Machine B sends a session of Cho's, and announces it as a machine's sending does.
+        QSignalSpy figures(window.get(), &ProgressWindow::figures_shown);
+        const qint64 sent = add_server_session(*server, database, cho, QStringLiteral("machine_b"),
+                                               QStringLiteral("2026-04-03T09:00:00.000Z"), 9);
+        QVERIFY(sent != 0);
+        QVERIFY(announce(*server, database));
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(*window), 3, window_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!figures.isEmpty(), window_wait_ms);
+        QCOMPARE(cell(*window, 0, SessionTableModel::presses), QStringLiteral("9"));
+        QCOMPARE(window->player_chooser()->filter().player_id, std::optional<qint64>(cho));
+        QCOMPARE(window->chosen_sessions(), std::vector<qint64>{first});
+        QCOMPARE(window->state(), ProgressWindow::State::record);
+    }
+
+    void waiting_presses_are_counted_data() {
+        QTest::addColumn<bool>("server_named");
+        QTest::addColumn<QList<int>>("presses"); // of each session of this machine's record
+        QTest::addColumn<int>("sent");           // of the first session, as the outbox notes
+        QTest::addColumn<QString>("shown");      // the count the status line shows; "" none
+        QTest::newRow("none sent") << true << QList<int>{5, 3} << 0 << QStringLiteral("8");
+        QTest::newRow("some sent") << true << QList<int>{5, 3} << 2 << QStringLiteral("6");
+        QTest::newRow("all sent") << true << QList<int>{5} << 5 << QString();
+        QTest::newRow("thousands") << true << QList<int>{1200} << 0 << QStringLiteral("1,200");
+        QTest::newRow("no server named") << false << QList<int>{5, 3} << 0 << QString();
+    }
+    void waiting_presses_are_counted() {
+        QFETCH(bool, server_named);
+        QFETCH(QList<int>, presses);
+        QFETCH(int, sent);
+        QFETCH(QString, shown);
+        const ProgressTexts& texts = texts_for(Language::english);
+        const QString local =
+            dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".sqlite"));
+        {
+            FixtureRecord record(local);
+            record.begin();
+            for (const int count : presses) {
+                SessionRow session;
+                session.started_utc = QStringLiteral("2026-05-01T09:00:00.000Z");
+                session.presses = count;
+                const qint64 id = record.add_session(session);
+                for (int i = 0; i < count; ++i) {
+                    PressRow press;
+                    press.session_id = id;
+                    press.pressed_utc = session.started_utc;
+                    press.hold_ms = 800;
+                    record.add_press(press);
+                }
+            }
+            QSqlQuery outbox(record.database());
+            QVERIFY(outbox.exec(
+                QStringLiteral(
+                    "INSERT INTO outbox (session_uuid, sent_sequence) SELECT uuid, %1 FROM sessions"
+                    " ORDER BY id LIMIT 1")
+                    .arg(sent)));
+            record.commit();
+        }
+        // The server is down: what waits is this machine's alone to count.
+        QVERIFY(server->stop_immediately());
+        std::unique_ptr<ProgressWindow> window;
+        if (server_named) {
+            window = std::make_unique<ProgressWindow>(local, Language::english,
+                                                      ProgressWindow::Use::own_record, nullptr,
+                                                      therapist_line(clinic));
+            QSignalSpy shown(window.get(), &ProgressWindow::record_shown);
+            QSignalSpy counted(window.get(), &ProgressWindow::waiting_shown);
+            window->show();
+            QVERIFY(counted.wait(window_wait_ms) || !counted.isEmpty());
+            QVERIFY(!shown.isEmpty() || shown.wait(window_wait_ms));
+            // Never this machine's record shown as if it were the clinic's.
+            QCOMPARE(window->state(), ProgressWindow::State::problem);
+            QVERIFY2(status_text(*window).startsWith(opening_of(texts, Text::server_down_status)),
+                     qPrintable(status_text(*window)));
+        } else {
+            window = open_window(local);
+            QVERIFY(window);
+            QCOMPARE(window->state(), ProgressWindow::State::record);
+        }
+        QCOMPARE(window->waiting_text(),
+                 shown.isEmpty() ? QString() : texts[Text::presses_waiting].arg(shown));
+        QVERIFY(server->start());
+    }
+
+    void a_server_down_then_up_is_shown_again() {
+        const ProgressTexts& texts = texts_for(Language::chinese);
+        QVERIFY(server->stop_immediately());
+        auto window = open_on_server(clinic, Language::chinese);
+        QVERIFY(window);
+        QCOMPARE(window->state(), ProgressWindow::State::problem);
+        QVERIFY2(status_text(*window).startsWith(opening_of(texts, Text::server_down_status)),
+                 qPrintable(status_text(*window)));
+        // The page says the server cannot be read, and nothing of a file left as it was.
+        QVERIFY2(window->message()->body().startsWith(opening_of(texts, Text::problem_server)),
+                 qPrintable(window->message()->body()));
+        QVERIFY(!window->message()->body().contains(texts[Text::problem_untouched]));
+
+        // It answers again: the window finds it by itself.
+        QVERIFY(server->start());
+        QTRY_COMPARE_WITH_TIMEOUT(window->state(), ProgressWindow::State::record, window_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(*window), 3, window_wait_ms);
+
+        // It goes away while shown, and comes back.
+        QVERIFY(server->stop_immediately());
+        QTRY_COMPARE_WITH_TIMEOUT(window->state(), ProgressWindow::State::problem, window_wait_ms);
+        QVERIFY(status_text(*window).startsWith(opening_of(texts, Text::server_down_status)));
+        QVERIFY(server->start());
+        QTRY_COMPARE_WITH_TIMEOUT(window->state(), ProgressWindow::State::record, window_wait_ms);
+    }
+
+    // The session list's figures, the hold errors' bins and the per-session summaries, read from
+    // the same rows in a file and on the server.
+    void figures_read_alike_on_both_dialects() {
+        const QString path = dir.filePath(QStringLiteral("small.sqlite"));
+        write_small_record(path);
+        const QString database = make_server_record(*server);
+        QVERIFY(!database.isEmpty());
+        QVERIFY(copy_to_server(path, *server, database));
+        const RecordConnection file(path);
+        const RecordConnection on_server(RecordConnection::OnServer{therapist_line(database)});
+        QVERIFY(file.usable());
+        QVERIFY2(on_server.usable(), qPrintable(on_server.status().detail));
+
+        const auto from_file = tallied_sessions(file.database());
+        const auto from_server = tallied_sessions(on_server.database());
+        QCOMPARE(from_server.size(), from_file.size());
+        QCOMPARE(from_file.size(), std::size_t(4));
+        std::vector<qint64> ids;
+        for (const auto& [id, session] : from_file) {
+            ids.push_back(id);
+            const SessionSummary& other = from_server.at(id);
+            QCOMPARE(other.player_name, session.player_name);
+            QCOMPARE(other.started, session.started);
+            QVERIFY(other.total == session.total);
+            QVERIFY(other.by_label == session.by_label);
+            QVERIFY(other.by_pointer == session.by_pointer);
+        }
+        QVERIFY(std::any_of(from_file.begin(), from_file.end(),
+                            [](const auto& entry) { return entry.second.total.right > 0; }));
+
+        const auto bins_file = fetch_error_histogram(file.database(), ids);
+        const auto bins_server = fetch_error_histogram(on_server.database(), ids);
+        QVERIFY2(bins_server.ok(), qPrintable(bins_server.error));
+        QVERIFY(bins_file.ok());
+        QVERIFY(bins_file.value.bin_count > 0);
+        QVERIFY(bins_server.value == bins_file.value);
+
+        const auto summaries_file = fetch_error_summaries(file.database(), ids);
+        const auto summaries_server = fetch_error_summaries(on_server.database(), ids);
+        QVERIFY2(summaries_server.ok(), qPrintable(summaries_server.error));
+        QCOMPARE(summaries_server.value.size(), summaries_file.value.size());
+        std::vector<const SessionErrorSummary*> chosen;
+        for (const SessionErrorSummary& summary : summaries_server.value)
+            chosen.push_back(&summary);
+        QVERIFY(merge_error_summaries(chosen) == bins_file.value);
+    }
+};
+
+} // namespace halvoro::progress
+
+QTEST_MAIN(halvoro::progress::TestProgressServerWindow)
+#include "test_progress_server_window.moc"
