@@ -207,7 +207,7 @@ constexpr ProgressTexts english_texts{{
     "The clinic's record server cannot be read (%1). The window tries again every few seconds; "
     "it does not show this machine's own record in its place.",
     "The clinic's server is not answering (%1); trying again.",
-    "the clinic's server (%1)",
+    "the record on the clinic's server (%1)",
     "Presses of this machine waiting to be sent: %1",
     "The records on the clinic's server are deleted by its administrator, not from this window.",
     "Players on the clinic's server are added, renamed and deleted on the server itself; this "
@@ -408,7 +408,7 @@ constexpr ProgressTexts chinese_texts{{
     "玩家",
     "無法讀取診所的紀錄伺服器（%1）。視窗每隔幾秒會自動重試，不會改以顯示本機的紀錄。",
     "診所的伺服器沒有回應（%1），正在重試。",
-    "診所的伺服器（%1）",
+    "診所伺服器上的紀錄（%1）",
     "本機等待傳送的按壓：%1 次",
     "診所伺服器上的紀錄由其管理員刪除，無法在此視窗刪除。",
     "診所伺服器上的玩家須在伺服器上新增、重新命名與刪除；此視窗只讀取玩家。",

@@ -61,7 +61,9 @@ void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
     if (!problem.isEmpty()) {
         show_problem(problem);
         if (status_read.problem == RecordProblem::server_unreachable) {
-            status->setText(texts[Text::server_down_status].arg(status_read.detail.simplified()));
+            // libpq's first line says what failed; the page under it gives its every word.
+            status->setText(texts[Text::server_down_status].arg(
+                status_read.detail.section(u'\n', 0, 0).simplified()));
             retry_timer->start();
         }
         emit record_shown();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "server_record.h"
 
+#include "record/record_layout.h"
 #include "record/server_layout.h"
+#include "record/sql_dialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -99,7 +101,7 @@ qint64 add_server_session(PgServer& server, const QString& database, qint64 play
 
 bool fill_server_record(PgServer& server, const QString& database, int players, int sessions_each,
                         int presses_each) {
-    const QStringList statements{
+    QStringList statements{
         QStringLiteral("INSERT INTO players (name, created_utc, name_key) SELECT 'Player ' || p,"
                        " '2026-01-01T00:00:00.000Z', 'player ' || p FROM generate_series(1, %1) p")
             .arg(players),
@@ -114,14 +116,24 @@ bool fill_server_record(PgServer& server, const QString& database, int players, 
             " 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS t) started WHERE pl.name <> ''")
             .arg(sessions_each)
             .arg(presses_each),
-        QStringLiteral("INSERT INTO presses (%1) SELECT %2 FROM sessions s,"
-                       " generate_series(1, %3) g ORDER BY s.id, g")
-            .arg(QLatin1String(press_columns), QLatin1String(press_values))
-            .arg(presses_each),
-        // As a server's autovacuum leaves a table that has settled: its statistics and
-        // visibility map made, so that the planner reads the index alone.
-        QStringLiteral("VACUUM ANALYZE"),
     };
+    // The presses' indexes are made once they are in, which is many times quicker than
+    // keeping them up to date row by row.
+    for (const layout::Index& index : layout::indexes) {
+        if (index.table == layout::presses.name)
+            statements << QStringLiteral("DROP INDEX %1").arg(layout::as_text(index.name));
+    }
+    statements << QStringLiteral("INSERT INTO presses (%1) SELECT %2 FROM sessions s,"
+                                 " generate_series(1, %3) g ORDER BY s.id, g")
+                      .arg(QLatin1String(press_columns), QLatin1String(press_values))
+                      .arg(presses_each);
+    for (const layout::Index& index : layout::indexes) {
+        if (index.table == layout::presses.name)
+            statements << create_statement(SqlDialect::postgresql, index);
+    }
+    // As a server's autovacuum leaves a table that has settled: its statistics and visibility
+    // map made, so that the planner may read the index alone.
+    statements << QStringLiteral("VACUUM ANALYZE");
     for (const QString& statement : statements) {
         if (!server.exec(database, statement)) {
             qWarning("%s", qPrintable(server.last_sql_error()));
