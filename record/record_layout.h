@@ -36,6 +36,10 @@ struct Index {
     std::string_view table;
     std::string_view columns; // comma-separated, in the index's order
     bool unique = false;
+    // Columns a server's index carries beside its keys (PostgreSQL's INCLUDE): SQLite's every
+    // index holds the row's id already, PostgreSQL's only what it names, and reads the table for
+    // the rest.
+    std::string_view server_included = {};
 };
 
 // Each id is an INTEGER PRIMARY KEY, which SQLite numbers by itself.
@@ -102,7 +106,10 @@ inline constexpr std::array indexes{
     // Every column the progress window groups or averages per session, so that its aggregates
     // read the index alone.
     Index{"presses_by_session", "presses",
-          "session_id, label, pointer, judged_right, error_ms, reaction_ms"},
+          "session_id, label, pointer, judged_right, error_ms, reaction_ms", false,
+          // The window keeps to presses up to an id and spreads over their tolerances: on a
+          // server, these too are read from the index alone.
+          "id, tolerance_ms"},
     Index{"presses_by_time", "presses", "pressed_utc"},
     Index{"players_by_name_key", "players", "name_key", true},
     Index{"sessions_by_player", "sessions", "player_id, started_utc"},

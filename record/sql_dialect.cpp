@@ -40,8 +40,20 @@ QString create_statement(SqlDialect dialect, const layout::Table& table) {
         .arg(layout::as_text(table.name), columns.join(u", "));
 }
 
-QString create_statement(SqlDialect, const layout::Index& index) {
-    return layout::create_statement(index);
+QString create_statement(SqlDialect dialect, const layout::Index& index) {
+    if (dialect == SqlDialect::sqlite || index.server_included.empty())
+        return layout::create_statement(index);
+    return layout::create_statement(index) +
+           QStringLiteral(" INCLUDE (%1)").arg(layout::as_text(index.server_included));
+}
+
+QStringList reader_settings(SqlDialect dialect) {
+    if (dialect == SqlDialect::sqlite)
+        return {};
+    // The window's queries are many and short, each over one stretch of an index: compiling them
+    // (PostgreSQL's JIT, which its cost estimates of a large table call for) takes longer than
+    // running them.
+    return {QStringLiteral("SET jit = off")};
 }
 
 QString insert_ignoring_present(SqlDialect, std::string_view table, std::string_view columns,

@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace halvoro {
@@ -22,9 +23,13 @@ QString driver_name(SqlDialect dialect);
 // a clinic's record never runs out.
 QString column_type(SqlDialect dialect, const layout::Column& column);
 
-// "CREATE TABLE ..." and "CREATE [UNIQUE] INDEX ..." in the dialect.
+// "CREATE TABLE ..." and "CREATE [UNIQUE] INDEX ..." in the dialect; a server's index carries
+// the columns the layout includes for it.
 QString create_statement(SqlDialect dialect, const layout::Table& table);
 QString create_statement(SqlDialect dialect, const layout::Index& index);
+
+// What a reader's connection sets first, in the dialect.
+QStringList reader_settings(SqlDialect dialect);
 
 // An INSERT of `columns` (comma-separated) into `table`, `rows` rows of positional marks, that
 // leaves a row whose `key` (comma-separated columns of a unique index) is there already as it is.

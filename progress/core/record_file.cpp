@@ -5,6 +5,7 @@
 #include "record/server_layout.h"
 #include "record/server_line.h"
 #include "record/server_store.h"
+#include "record/sql_dialect.h"
 #include "record/sql_helpers.h"
 
 #include <QAtomicInteger>
@@ -167,6 +168,10 @@ RecordStatus RecordConnection::open_server(const QString& line) {
         return {RecordProblem::server_unreachable, *address.refusal, 0};
     if (const SqlFailure failure = open_server_connection(connection_name, address.connect_options))
         return {RecordProblem::server_unreachable, sql_reason(*failure), 0};
+    for (const QString& setting : reader_settings(SqlDialect::postgresql)) {
+        if (const SqlFailure failure = exec_sql(database(), setting))
+            return {RecordProblem::server_unreachable, sql_reason(*failure), 0};
+    }
     const ServerLayout found = read_server_layout(database());
     if (found.kind == ServerLayout::unreadable)
         return {RecordProblem::server_unreachable, found.reason, 0};

@@ -129,7 +129,9 @@ void ProgressWindow::offer_for_server() {
     refresh_timer->setInterval(refresh_gather_ms);
     connect(refresh_timer, &QTimer::timeout, this, [this] { refresh(); });
     connect(reader.get(), &RecordReader::server_changed, this, [this] {
-        if (!refresh_timer->isActive())
+        if (reading)
+            refresh_pending = true;
+        else if (!refresh_timer->isActive())
             refresh_timer->start();
     });
     retry_timer = new QTimer(this);
@@ -154,7 +156,16 @@ void ProgressWindow::offer_for_server() {
 }
 
 void ProgressWindow::refresh() {
+    reading = true;
     reader->read_sessions();
+}
+
+void ProgressWindow::read_finished() {
+    reading = false;
+    if (refresh_pending && refresh_timer) {
+        refresh_pending = false;
+        refresh_timer->start();
+    }
 }
 
 QString ProgressWindow::place() const {
@@ -301,6 +312,7 @@ void ProgressWindow::reload() {
     problem_line->refresh();
     show_set_aside();
     show_state(State::loading, texts[Text::loading], {});
+    reading = true;
     reader->read_sessions();
 }
 

@@ -141,6 +141,9 @@ private:
     // window tries a server that did not answer again. The player's choices stay.
     void refresh();
     void on_waiting_counted(qint64 presses, bool ok);
+    // A read of the record has ended, with its figures or its failure: a refresh the server
+    // asked for meanwhile starts now.
+    void read_finished();
     // Where the record shown is, for the status line: the file, or the clinic's server.
     QString place() const;
     bool on_server() const { return !server_line.isEmpty(); }
@@ -158,6 +161,10 @@ private:
     QTimer* retry_timer = nullptr;   // tries a server that did not answer again
     QTimer* waiting_timer = nullptr; // counts the presses waiting to be sent
     QLabel* waiting_label = nullptr;
+    // A read runs until its figures come; an announcement meanwhile waits for them, so that a
+    // large record's figures are read to the end while machines keep sending.
+    bool reading = false;
+    bool refresh_pending = false;
 
     QPushButton* reload_button = nullptr;
     QPushButton* export_button = nullptr;

@@ -59,6 +59,7 @@ void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
             retry_timer->start();
     }
     if (!problem.isEmpty()) {
+        read_finished();
         show_problem(problem);
         if (status_read.problem == RecordProblem::server_unreachable) {
             // libpq's first line says what failed; the page under it gives its every word.
@@ -161,6 +162,7 @@ void ProgressWindow::show_record_summary() {
 }
 
 void ProgressWindow::on_sessions_tallied(const Fetched<SessionList>& list) {
+    read_finished();
     if (!list.ok()) {
         show_problem(texts[Text::problem_read_failed].arg(place(), list.error));
         if (on_server())
