@@ -185,27 +185,27 @@ private slots:
     // so no later than one frame after the change.
     void a_change_is_painted_when_its_frame_ends_data() {
         QTest::addColumn<double>("hz");
-        QTest::addColumn<QString>("where"); // in the frame
-        for (const QString where : {"just after the paint", "in the middle", "at the end"}) {
-            for (const double hz : {60.0, 144.0, 240.0}) {
-                const QString name = QStringLiteral("%1 Hz, %2").arg(hz).arg(where);
-                QTest::newRow(qPrintable(name)) << hz << where;
-            }
+        QTest::addColumn<long long>("offset_ms"); // from the paint that began the frame
+        for (const double hz : {60.0, 144.0, 240.0}) {
+            const long long frame_ms = ceil_ms(FramePacer::frame_of(hz));
+            const auto row = [hz](const char* where) -> QTestData& {
+                return QTest::newRow(qPrintable(QStringLiteral("%1 Hz, %2").arg(hz).arg(where)))
+                       << hz;
+            };
+            row("just after the paint") << 1LL;
+            row("in the middle") << frame_ms / 2;
+            row("in its last millisecond") << frame_ms - 1;
         }
     }
     void a_change_is_painted_when_its_frame_ends() {
         QFETCH(double, hz);
-        QFETCH(QString, where);
+        QFETCH(long long, offset_ms);
         PacedWindow paced(hz);
         const Micros frame = paced.pacer->frame();
         const long long start_ms = paced.now_ms();
         paced.change({0, 0, 5, 5}); // painted at once: the frame begins
         QCOMPARE(paced.spy->paints, 1);
-        const long long frame_end_ms = start_ms + ceil_ms(frame); // its last millisecond is before
-        const long long frame_ms = frame_end_ms - start_ms;
-        const long long offset_ms = where == "just after the paint" ? 1
-                                    : where == "in the middle"      ? frame_ms / 2
-                                                                    : frame_ms - 1;
+        const long long frame_end_ms = start_ms + ceil_ms(frame);
         QVERIFY(ms(offset_ms) < frame);
         paced.advance_to(start_ms + offset_ms);
         const QRect later(100, 100, 5, 5);
