@@ -24,13 +24,14 @@ namespace halvoro {
 // request within the frame of the last paint is held back, and one single-shot call, armed only
 // while a request is held, asks for the paint again at the frame's end; every change until then
 // joins it. Qt's timers count whole milliseconds, so the call is aimed at the first millisecond at
-// or after the boundary; the paint it releases belongs to the frame that boundary opens, however
-// late the call came, and the next boundary is one frame after that one, never one frame after the
-// paint. A late call thus never delays the frames after it, and a change made just after a paint
-// is painted one frame after that paint's start: within a frame of the change, up to how much
-// later the timer came for this paint than for the last. A request that comes after the frame of
-// the last paint is over is painted at once and begins a new frame, so the first change after a
-// quiet spell is painted at once; nothing runs while nothing changes.
+// or after the boundary; the paint it releases belongs to the frame that boundary opens (to a later
+// frame of the same timeline only if the call came more than a frame late), and the next boundary
+// is one frame after that one, never one frame after the paint. A late call thus never delays the
+// frames after it, and a change made just after a paint is painted one frame after that paint's
+// start: within a frame of the change, up to how much later the timer came for this paint than for
+// the last. A request that comes after the frame of the last paint is over is painted at once and
+// begins a new frame, so the first change after a quiet spell is painted at once; nothing runs
+// while nothing changes.
 //
 // A released request goes to the back of the event queue, as Qt's own do, never straight to the
 // window: the call that releases it can fall due in the same turn of the event loop as a timer
