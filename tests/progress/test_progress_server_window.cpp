@@ -6,6 +6,7 @@
 #include "progress/core/error_summaries.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_file.h"
+#include "progress/core/record_reader.h"
 #include "progress/window/message_page.h"
 #include "progress/window/player_chooser.h"
 #include "progress/window/report_button.h"
@@ -20,6 +21,7 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -344,6 +346,52 @@ private slots:
         QVERIFY(status_text(*window).startsWith(opening_of(texts, Text::server_down_status)));
         QVERIFY(server->start());
         QTRY_COMPARE_WITH_TIMEOUT(window->state(), ProgressWindow::State::record, window_wait_ms);
+    }
+
+    // Nothing the reader would write reports success on a server, and the server's rows stay.
+    void the_reader_changes_nothing_on_the_server_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* change :
+             {"erase all", "erase player", "add player", "rename player", "csv"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void the_reader_changes_nothing_on_the_server() {
+        QFETCH(QString, change);
+        const QString count_sql = QStringLiteral(
+            "SELECT (SELECT count(*) FROM players) || '/' || (SELECT count(*) FROM sessions) ||"
+            " '/' || (SELECT count(*) FROM presses) || '/' || (SELECT string_agg(name, ','"
+            " ORDER BY id) FROM players)");
+        const QVariant before = server->value(clinic, count_sql);
+        const QString csv = dir.filePath(QStringLiteral("refused.csv"));
+        RecordReader reader(dir.filePath(QStringLiteral("none.sqlite")), therapist_line(clinic));
+        QSignalSpy erased(&reader, &RecordReader::erased);
+        QSignalSpy player_erased(&reader, &RecordReader::player_erased);
+        QSignalSpy player_changed(&reader, &RecordReader::player_changed);
+        QSignalSpy saved(&reader, &RecordReader::csv_saved);
+        bool ok = true;
+        if (change == u"erase all") {
+            reader.erase_all();
+            QVERIFY(erased.wait(window_wait_ms));
+            ok = erased.first().first().value<EraseResult>().ok();
+        } else if (change == u"erase player") {
+            reader.erase_player(ana);
+            QVERIFY(player_erased.wait(window_wait_ms));
+            ok = player_erased.first().first().value<EraseResult>().ok();
+        } else if (change == u"add player" || change == u"rename player") {
+            if (change == u"add player")
+                reader.add_player(QStringLiteral("Eve"));
+            else
+                reader.rename_player(ana, QStringLiteral("Eve"));
+            QVERIFY(player_changed.wait(window_wait_ms));
+            ok = player_changed.first().first().value<PlayerChangeResult>().ok();
+        } else {
+            reader.save_csv_to(csv);
+            QVERIFY(saved.wait(window_wait_ms));
+            ok = saved.first().at(1).value<CsvResult>().ok();
+            QVERIFY(!QFileInfo::exists(csv));
+        }
+        QVERIFY(!ok);
+        QCOMPARE(server->value(clinic, count_sql), before);
     }
 
     // The session list's figures, the hold errors' bins and the per-session summaries, read from
