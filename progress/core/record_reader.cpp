@@ -435,10 +435,6 @@ void RecordReader::save_csv_to(const QString& target, CsvTable table, const Sess
     });
 }
 
-} // namespace halvoro::progress
-
-namespace halvoro::progress {
-
 void RecordReader::count_waiting() {
     ReaderThread* state = worker.get();
     post(Urgency::list, [this, state] {

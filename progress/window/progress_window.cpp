@@ -51,13 +51,13 @@ constexpr int listed_rows = 8;
 // Rows whose texts size the list's columns.
 constexpr int measured_rows = 100;
 constexpr char export_file_name[] = "halvoro-practice.csv";
+constexpr char sessions_export_file_name[] = "halvoro-sessions.csv";
 // A server's announcements come with every batch a machine sends; the window reads once for a
 // burst of them, well within a second of the first.
 constexpr int refresh_gather_ms = 150;
 // How often the window tries a server that did not answer, and counts the presses that wait.
 constexpr int server_retry_ms = 3000;
 constexpr int waiting_count_ms = 2000;
-constexpr char sessions_export_file_name[] = "halvoro-sessions.csv";
 
 } // namespace
 

@@ -224,9 +224,9 @@ void ProgressWindow::on_histogram_read(const std::vector<qint64>& session_ids,
 }
 
 void ProgressWindow::on_csv_saved(const QString& target, const CsvResult& result) {
-    export_button->setEnabled(shown_state == State::record);
+    export_button->setEnabled(shown_state == State::record && !on_server());
     const QString shown_target = QDir::toNativeSeparators(target);
-    export_sessions_button->setEnabled(shown_state == State::record);
+    export_sessions_button->setEnabled(shown_state == State::record && !on_server());
     const Text done =
         result.table == CsvTable::sessions ? Text::sessions_export_done : Text::export_done;
     if (result.ok())
