@@ -124,7 +124,8 @@ class TestProgressServerWindow : public QObject {
         return server->line(database, QLatin1String(therapist_login));
     }
     // A window on the server's `database`, beside this machine's record at `local` (none there
-    // unless a case makes it); once it shows what it read, the figures too when there are any.
+    // unless a case makes it); once it shows what it read, with its figures and first charts
+    // when there are any.
     std::unique_ptr<ProgressWindow> open_on_server(const QString& database,
                                                    Language language = Language::english,
                                                    const QString& local = {}) {
@@ -133,12 +134,16 @@ class TestProgressServerWindow : public QObject {
             ProgressWindow::Use::own_record, nullptr, therapist_line(database));
         QSignalSpy shown(window.get(), &ProgressWindow::record_shown);
         QSignalSpy figures(window.get(), &ProgressWindow::figures_shown);
+        QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);
         window->show();
         if (!shown.wait(window_wait_ms))
             return nullptr;
-        if (window->state() == ProgressWindow::State::record && figures.isEmpty() &&
-            !figures.wait(window_wait_ms))
-            return nullptr;
+        if (window->state() == ProgressWindow::State::record) {
+            if (figures.isEmpty() && !figures.wait(window_wait_ms))
+                return nullptr;
+            if (drawn.isEmpty() && !drawn.wait(window_wait_ms))
+                return nullptr;
+        }
         return window;
     }
 
@@ -198,11 +203,8 @@ private slots:
         QVERIFY2(chooser_names.contains(QStringLiteral("Ana")) &&
                      chooser_names.contains(QStringLiteral("Ben")),
                  qPrintable(chooser_names.join(u',')));
-        // The first session's hold errors are drawn from the server's presses.
-        QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);
-        window->choose_sessions(
-            {window->chosen_sessions().empty() ? qint64(0) : window->chosen_sessions().front()});
-        QVERIFY(drawn.wait(window_wait_ms) || !drawn.isEmpty());
+        // The newest session's hold errors are drawn from the server's presses.
+        QCOMPARE(window->chosen_sessions().size(), std::size_t(1));
         QVERIFY2(hint(*window->error_charts()).isEmpty(),
                  qPrintable(hint(*window->error_charts())));
 
