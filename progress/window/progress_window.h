@@ -165,6 +165,7 @@ private:
     // large record's figures are read to the end while machines keep sending.
     bool reading = false;
     bool refresh_pending = false;
+    QString problem_said; // the last problem put on standard error, while it lasts
 
     QPushButton* reload_button = nullptr;
     QPushButton* export_button = nullptr;

@@ -33,7 +33,10 @@ namespace halvoro::progress {
 void ProgressWindow::show_problem(const QString& problem) {
     // Also on the terminal that started the window, where a player looking for a file's trouble
     // may look first.
-    std::fprintf(stderr, "%s\n", qUtf8Printable(texts[Text::cli_record_problem].arg(problem)));
+    // A server tried again every few seconds says so once per outage, not at every try.
+    if (!on_server() || problem != problem_said)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(texts[Text::cli_record_problem].arg(problem)));
+    problem_said = problem;
     // A server's record is no file of this machine's to leave untouched.
     show_state(State::problem, texts[Text::problem_title],
                on_server() ? problem
@@ -101,6 +104,7 @@ void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
     // Device tests stay on the machine that ran them: the server's record has none.
     all_throughputs = on_server() ? std::vector<DeviceThroughput>()
                                   : read_device_tests(record_path, status_read.version);
+    problem_said.clear();
     const bool first_shown = shown_state != State::record;
     show_state(State::record);
     status->setText(place());

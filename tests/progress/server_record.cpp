@@ -4,6 +4,7 @@
 #include "record/record_layout.h"
 #include "record/server_layout.h"
 #include "record/sql_dialect.h"
+#include "rules/player_name.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -62,14 +63,13 @@ QString make_server_record(PgServer& server) {
 }
 
 qint64 add_server_player(PgServer& server, const QString& database, const QString& name) {
-    // Names from the tests themselves, quoted as SQL quotes them.
-    QString quoted = name;
-    quoted.replace(u'\'', QStringLiteral("''"));
+    // Names from the tests themselves, quoted as SQL quotes them; keyed as the game keys them, by
+    // which a machine's sending finds the player.
+    const auto quoted = [](QString text) { return text.replace(u'\'', QStringLiteral("''")); };
     return server
         .value(database, QStringLiteral("INSERT INTO players (name, created_utc, name_key) VALUES"
-                                        " ('%1', '2026-01-01T00:00:00.000Z', lower('%1'))"
-                                        " RETURNING id")
-                             .arg(quoted))
+                                        " ('%1', '2026-01-01T00:00:00.000Z', '%2') RETURNING id")
+                             .arg(quoted(name), quoted(player_name_key(name))))
         .toLongLong();
 }
 

@@ -12,6 +12,8 @@
 #include "progress/window/report_button.h"
 #include "progress/window/session_table.h"
 #include "progress/window/settings_dialog.h"
+#include "record/outbox.h"
+#include "record/record_file.h"
 #include "record/record_layout.h"
 #include "record/sql_dialect.h"
 
@@ -253,6 +255,47 @@ private slots:
         QCOMPARE(window->player_chooser()->filter().player_id, std::optional<qint64>(cho));
         QCOMPARE(window->chosen_sessions(), std::vector<qint64>{first});
         QCOMPARE(window->state(), ProgressWindow::State::record);
+    }
+
+    // The game's own sending, from a machine's record to the server, reaches an open window.
+    void a_machines_sending_appears_without_reload() {
+        const QString database = make_server_record(*server);
+        QVERIFY(!database.isEmpty());
+        QVERIFY(add_server_player(*server, database, QStringLiteral("Fay")) != 0);
+        const auto window = open_on_server(database);
+        QVERIFY(window);
+        QCOMPARE(window->state(), ProgressWindow::State::empty);
+
+        const QTemporaryDir machine;
+        QVERIFY(machine.isValid());
+        {
+            FixtureRecord record(record_file_path(machine.path()));
+            SessionRow session;
+            session.player_id = record.add_player(QStringLiteral("Fay"),
+                                                  QStringLiteral("2026-06-01T08:00:00.000Z"));
+            session.started_utc = QStringLiteral("2026-06-01T09:00:00.000Z");
+            session.ended_utc = QStringLiteral("2026-06-01T09:10:00.000Z");
+            session.presses = 4;
+            const qint64 id = record.add_session(session);
+            for (int i = 0; i < session.presses; ++i) {
+                PressRow press;
+                press.session_id = id;
+                press.pressed_utc = session.started_utc;
+                press.hold_ms = 700 + 100 * i;
+                record.add_press(press);
+            }
+        }
+        QStringList said;
+        OutboxSender sender(machine.path(),
+                            server->line(database, QLatin1String(machine_logins[0])),
+                            [&said](const QString& line) { said << line; });
+        QCOMPARE(sender.send_waiting(), OutboxSender::Round::sent);
+        QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(window->state(), ProgressWindow::State::record, window_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(*window, 0, SessionTableModel::presses), QStringLiteral("4"),
+                                  window_wait_ms);
+        QCOMPARE(rows_of(*window), 1);
+        QCOMPARE(window->player_chooser()->box()->findText(QStringLiteral("Fay")) >= 0, true);
     }
 
     void waiting_presses_are_counted_data() {
