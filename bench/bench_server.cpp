@@ -61,6 +61,9 @@ constexpr int batch_copies = 20;
 // How long the paced run waits past its last report for the last presses to arrive.
 constexpr auto arrival_patience = 30s;
 constexpr int listen_poll_ms = 100;
+// The machines' logins are this and their number, which the server's sessions name them by.
+constexpr auto login_prefix = "machine_";
+constexpr int presses_per_level = 12;
 constexpr auto wait_sample_gap = 5ms;
 constexpr int waits_shown = 6;
 constexpr double ms_per_s = 1e3;
@@ -109,7 +112,7 @@ double quantile(std::vector<double> values, double q) {
 }
 
 QString machine_login(int machine) {
-    return QStringLiteral("machine_%1").arg(machine, 2, 10, QLatin1Char('0'));
+    return QLatin1String(login_prefix) + QString::number(machine);
 }
 
 SessionStart bench_session() {
@@ -206,7 +209,8 @@ QString fresh_record(PgServer& server) {
 std::vector<qint64> arrived(Pg& admin, int machines) {
     std::vector<qint64> highest(static_cast<std::size_t>(machines), 0);
     const Pg::Result result = admin.exec(QStringLiteral(
-        "SELECT substr(recorded_by::text, 9)::int, COALESCE((SELECT max(sequence) FROM presses p"
+        "SELECT substr(recorded_by::text, length('machine_') + 1)::int, COALESCE((SELECT"
+        " max(sequence) FROM presses p"
         " WHERE p.session_id = s.id), 0) FROM sessions s WHERE recorded_by::text LIKE "
         "'machine_%'"));
     for (int row = 0; row < PQntuples(result.get()); ++row) {
@@ -261,7 +265,7 @@ Paced run_paced(PgServer& server, const Options& options) {
             for (int k = 0; k < count; ++k) {
                 std::this_thread::sleep_until(first + gap * k);
                 times[static_cast<std::size_t>(k)] = SteadyClock::now();
-                log.record_judgment(numbered_judgment(1 + k / 12, k));
+                log.record_judgment(numbered_judgment(1 + k / presses_per_level, k));
             }
             log.end_session();
             log.close();
@@ -376,7 +380,7 @@ Backlog run_backlog(PgServer& server, const Options& options) {
                                       QString::fromLatin1(bench_version));
                 log.start_session(bench_session());
                 for (int k = 0; k < options.backlog; ++k)
-                    log.record_judgment(numbered_judgment(1 + k / 12, k));
+                    log.record_judgment(numbered_judgment(1 + k / presses_per_level, k));
                 log.end_session();
                 log.close();
             });
