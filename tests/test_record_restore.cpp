@@ -85,6 +85,8 @@ Run run_block(const QString& block, const PgServer& server) {
     environment.insert(QStringLiteral("PGPORT"), PgServer::port());
     environment.insert(QStringLiteral("PGUSER"), QLatin1String(PgServer::admin));
     environment.insert(QStringLiteral("day"), QLatin1String(backup_day));
+    // PostgreSQL's programs in English, as the checks of what they say read them.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     shell.setProcessEnvironment(environment);
     shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-e"), QStringLiteral("-c"), block});
