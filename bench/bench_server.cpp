@@ -243,10 +243,13 @@ Paced run_paced(PgServer& server, const Options& options) {
     const auto gap = std::chrono::duration_cast<SteadyClock::duration>(
         std::chrono::duration<double>(1.0 / options.rate_per_s));
     std::vector<std::unique_ptr<QTemporaryDir>> homes;
-    std::vector<std::vector<SteadyClock::time_point>> reported(
-        static_cast<std::size_t>(options.machines), std::vector<SteadyClock::time_point>(count));
-    for (int m = 0; m < options.machines; ++m)
+    // Each press's report, in steady-clock ticks: written by its machine, read here once the
+    // server holds it.
+    std::vector<std::vector<std::atomic<SteadyClock::rep>>> reported;
+    for (int m = 0; m < options.machines; ++m) {
         homes.push_back(std::make_unique<QTemporaryDir>());
+        reported.emplace_back(static_cast<std::size_t>(count));
+    }
 
     Pg admin(server.line(database));
     admin.exec(QStringLiteral("LISTEN ") + QLatin1String(record_channel));
@@ -264,7 +267,7 @@ Paced run_paced(PgServer& server, const Options& options) {
             auto& times = reported[static_cast<std::size_t>(m)];
             for (int k = 0; k < count; ++k) {
                 std::this_thread::sleep_until(first + gap * k);
-                times[static_cast<std::size_t>(k)] = SteadyClock::now();
+                times[static_cast<std::size_t>(k)] = SteadyClock::now().time_since_epoch().count();
                 log.record_judgment(numbered_judgment(1 + k / presses_per_level, k));
             }
             log.end_session();
@@ -285,9 +288,9 @@ Paced run_paced(PgServer& server, const Options& options) {
         complete = true;
         for (std::size_t m = 0; m < highest.size(); ++m) {
             for (qint64 sequence = seen[m] + 1; sequence <= highest[m]; ++sequence) {
-                // Reported before it was sent: its time is written.
-                latencies.push_back(
-                    ms_between(reported[m][static_cast<std::size_t>(sequence - 1)], now));
+                const SteadyClock::time_point reported_at(SteadyClock::duration(
+                    reported[m][static_cast<std::size_t>(sequence - 1)].load()));
+                latencies.push_back(ms_between(reported_at, now));
                 last_arrival = now;
             }
             seen[m] = std::max(seen[m], highest[m]);
