@@ -61,6 +61,7 @@ constexpr int batch_copies = 20;
 // How long the paced run waits past its last report for the last presses to arrive.
 constexpr auto arrival_patience = 30s;
 constexpr int listen_poll_ms = 100;
+constexpr auto warm_up = 1s;
 // The machines' logins are this and their number, which the server's sessions name them by.
 constexpr auto login_prefix = "machine_";
 constexpr int presses_per_level = 12;
@@ -233,6 +234,9 @@ struct Paced {
     double seconds = 0;
     double median_ms = 0;
     double tail_ms = 0;
+    // The same without the presses of each session's first second, when every machine opens
+    // its file and its connection at once.
+    double steady_tail_ms = 0;
     qint64 transactions = 0;
     bool complete = false;
 };
@@ -278,6 +282,7 @@ Paced run_paced(PgServer& server, const Options& options) {
     // Each press is taken as arrived when the first announcement after its commit is read.
     std::vector<qint64> seen(static_cast<std::size_t>(options.machines), 0);
     std::vector<double> latencies;
+    std::vector<double> steady_latencies;
     SteadyClock::time_point last_arrival = start;
     const auto give_up = start + std::chrono::seconds(options.seconds) + arrival_patience;
     bool complete = false;
@@ -291,6 +296,8 @@ Paced run_paced(PgServer& server, const Options& options) {
                 const SteadyClock::time_point reported_at(SteadyClock::duration(
                     reported[m][static_cast<std::size_t>(sequence - 1)].load()));
                 latencies.push_back(ms_between(reported_at, now));
+                if (reported_at >= start + warm_up)
+                    steady_latencies.push_back(latencies.back());
                 last_arrival = now;
             }
             seen[m] = std::max(seen[m], highest[m]);
@@ -305,6 +312,7 @@ Paced run_paced(PgServer& server, const Options& options) {
     paced.seconds = ms_between(start, last_arrival) / ms_per_s;
     paced.median_ms = quantile(latencies, median_quantile);
     paced.tail_ms = quantile(latencies, tail_quantile);
+    paced.steady_tail_ms = quantile(steady_latencies, tail_quantile);
     paced.complete = complete;
     return paced;
 }
@@ -563,8 +571,9 @@ int main(int argc, char** argv) {
                 paced.presses, paced_rate, static_cast<long long>(paced.transactions),
                 paced.transactions > 0 ? paced.presses / static_cast<double>(paced.transactions)
                                        : 0.0);
-    std::printf("  report to server: median %.0f ms, 99th percentile %.0f ms\n", paced.median_ms,
-                paced.tail_ms);
+    std::printf("  report to server: median %.0f ms, 99th percentile %.0f ms (%.0f ms after the"
+                " first second)\n",
+                paced.median_ms, paced.tail_ms, paced.steady_tail_ms);
     std::printf("backlog: %d machines x %d waiting presses sent at once\n", options.machines,
                 options.backlog);
     const double batches =
