@@ -297,6 +297,20 @@ private slots:
             QVERIFY2(count.exec(QStringLiteral("SELECT count(*) FROM presses")) && count.next(),
                      qPrintable(count.lastError().text()));
             QCOMPARE(count.value(0).toInt(), 50);
+            QSqlQuery add(reader.db());
+            QVERIFY2(add.exec(QStringLiteral("INSERT INTO players (name, created_utc, name_key)"
+                                             " VALUES ('Cy', '2026-05-02T09:00:00.000Z', 'cy')")),
+                     qPrintable(add.lastError().text()));
+        }
+        {
+            // Row security came back too: Bo's machine cannot touch Ana's session.
+            Login other(restored, database, machine_b);
+            QVERIFY2(other.open(), qPrintable(other.error()));
+            QSqlQuery touch(other.db());
+            // Every session it may see and update: its own alone.
+            QVERIFY2(touch.exec(QStringLiteral("UPDATE sessions SET presses = presses")),
+                     qPrintable(touch.lastError().text()));
+            QCOMPARE(touch.numRowsAffected(), 1);
         }
 
         // Ana plays on; then the games are closed, and the machines forget what they sent and
