@@ -13,10 +13,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -29,6 +32,15 @@ QString record_path_of(const Command& command) {
     return command.record_path.isEmpty() ? default_record_path() : command.record_path;
 }
 
+// A command that reads the player's own record while halvoro.conf names a clinic's server says
+// which record it read, in one line on standard error: the window would have shown the server's.
+void say_when_not_the_server(const QString& record_path, const ProgressTexts& texts) {
+    if (!halvoro::read_record_server().isEmpty())
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(texts[Text::cli_not_the_server].arg(
+                         QDir::toNativeSeparators(record_path))));
+}
+
 int run_without_window(const Command& command, const ProgressTexts& texts, int argc, char* argv[]) {
     // Qt SQL loads its driver through the application object; nothing here opens a display.
     const QCoreApplication app(argc, argv);
@@ -39,6 +51,13 @@ int run_without_window(const Command& command, const ProgressTexts& texts, int a
     QFile err;
     err.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
              QFileDevice::DontCloseHandle);
+    const bool reads_own_record =
+        command.record_path.isEmpty() &&
+        (command.action == Command::Action::csv || command.action == Command::Action::delete_all ||
+         command.action == Command::Action::list_players ||
+         command.action == Command::Action::delete_player);
+    if (reads_own_record)
+        say_when_not_the_server(record_path_of(command), texts);
     return run_command(command, record_path_of(command), texts, out, err);
 }
 
@@ -55,6 +74,8 @@ int write_report(const QStringList& arguments, Language language, int argc, char
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QGuiApplication app(argc, argv);
+    if (command.record_path.isEmpty())
+        say_when_not_the_server(default_record_path(), texts_for(language));
     return run_report_command(
         command, command.record_path.isEmpty() ? default_record_path() : command.record_path,
         language, err);

@@ -214,6 +214,8 @@ constexpr ProgressTexts english_texts{{
     "window only reads them.",
     "Exports and reports come from a machine's own record: with a clinic's server named they are "
     "off, so that no file passes this machine's presses off as the clinic's.",
+    "halvoro-progress: this reads this machine's own record %1, not the clinic's server that "
+    "halvoro.conf names; only the window shows the server's record",
 }};
 
 // Traditional Chinese.
@@ -414,6 +416,8 @@ constexpr ProgressTexts chinese_texts{{
     "診所伺服器上的玩家須在伺服器上新增、重新命名與刪除；此視窗只讀取玩家。",
     "匯出與報告來自本機自己的紀錄：設定了診所的伺服器時會關閉，以免任何檔案把本機的按壓當成診所的紀"
     "錄。",
+    "halvoro-progress：此指令讀取的是本機自己的紀錄 %1，而非 halvoro.conf "
+    "所指定的診所伺服器；只有視窗會顯示伺服器上的紀錄",
 }};
 
 static_assert(english_texts.whole() && chinese_texts.whole());

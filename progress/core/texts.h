@@ -173,10 +173,11 @@ enum class Text : std::size_t {
     server_no_delete_all,
     server_no_players,
     server_no_export,
+    cli_not_the_server,
 };
-inline constexpr std::size_t text_count = 162;
+inline constexpr std::size_t text_count = 163;
 // A key added after the last one needs its count raised here too.
-static_assert(static_cast<std::size_t>(Text::server_no_export) + 1 == text_count);
+static_assert(static_cast<std::size_t>(Text::cli_not_the_server) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;

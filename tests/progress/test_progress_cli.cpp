@@ -3,6 +3,7 @@
 // --csv to standard output and to files, mistakes, targets that cannot be written, and records
 // it cannot read. Without a display: none of these may need one.
 #include "progress/core/record_file.h"
+#include "progress/core/texts.h"
 
 #include "record_fixture.h"
 #include "small_record.h"
@@ -238,6 +239,42 @@ private slots:
             QCOMPARE(read_all(home->filePath(file)), QByteArray("\xEF\xBB\xBF") + small_record_csv);
             QCOMPARE(mode_of(home->filePath(file)), owner_only);
         }
+    }
+    // The command line reads the file, never the clinic's server halvoro.conf names, and says so
+    // when it reads the player's own record while one is named.
+    void a_named_server_is_said_and_left_alone_data() {
+        QTest::addColumn<bool>("server_named");
+        QTest::addColumn<bool>("own_record"); // or one named on the command line
+        QTest::addColumn<bool>("said");
+        QTest::newRow("server, own record") << true << true << true;
+        QTest::newRow("server, a record named") << true << false << false;
+        QTest::newRow("no server") << false << true << false;
+    }
+    void a_named_server_is_said_and_left_alone() {
+        QFETCH(bool, server_named);
+        QFETCH(bool, own_record);
+        QFETCH(bool, said);
+        QDir().mkpath(QFileInfo(record_path).path());
+        write_small_record(record_path);
+        const QString settings = home->filePath(QStringLiteral("config/halvoro/halvoro.conf"));
+        QDir().mkpath(QFileInfo(settings).path());
+        // A server nobody answers at: reading it would fail, and say so.
+        QVERIFY(write_file(settings, server_named ? QByteArray("[record]\nserver = host=/nowhere"
+                                                               " dbname=halvoro\n")
+                                                  : QByteArray()));
+        QStringList arguments{QStringLiteral("--csv"), QStringLiteral("-")};
+        if (!own_record)
+            arguments << QStringLiteral("--record") << record_path;
+        const Run result = run(arguments);
+        QFile::remove(settings);
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, small_record_csv);
+        QCOMPARE(result.err, said ? (QString(halvoro::progress::english_texts
+                                                 [halvoro::progress::Text::cli_not_the_server])
+                                         .arg(QDir::toNativeSeparators(record_path)) +
+                                     u'\n')
+                                        .toUtf8()
+                                  : QByteArray());
     }
     void the_sessions_as_csv_data() {
         QTest::addColumn<QStringList>("arguments");
