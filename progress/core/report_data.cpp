@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -270,42 +269,12 @@ bool read_device_tests(Reader& reader, std::optional<qint64> player_id, const Se
     return reader.finished(query);
 }
 
-void find_bests(ReportData& data) {
-    for (const Label label : all_labels) {
-        const std::size_t l = index_of(label);
-        for (std::size_t i = 0; i < data.sessions.size(); ++i) {
-            const Tally& tally = data.sessions[i].by_label[l];
-            if (tally.presses < best_min_presses)
-                continue;
-            const auto beats = [&](const std::optional<std::size_t>& best, auto figure,
-                                   auto better) {
-                return !best ||
-                       better(*(tally.*figure)(), *(data.sessions[*best].by_label[l].*figure)());
-            };
-            if (beats(data.best_share[l], &Tally::share_right, std::greater<>()))
-                data.best_share[l] = i;
-            if (beats(data.best_spread[l], &Tally::error_deviation_ms, std::less<>()))
-                data.best_spread[l] = i;
-        }
-    }
-}
-
-void gather_days(ReportData& data, const QTimeZone& zone) {
-    std::map<QDate, LabelTallies> by_day;
-    for (const ReportSession& session : data.sessions) {
-        if (!session.started.isValid())
-            continue;
-        const bool pressed = std::any_of(session.by_label.begin(), session.by_label.end(),
-                                         [](const Tally& tally) { return tally.presses > 0; });
-        if (!pressed)
-            continue;
-        LabelTallies& day = by_day[session.started.toTimeZone(zone).date()];
-        for (const Label label : all_labels)
-            day[index_of(label)] += session.by_label[index_of(label)];
-    }
-    for (const auto& [day, tallies] : by_day)
-        data.days.push_back(ReportDay{day, tallies, {}});
-    roll_days(data.days);
+std::vector<SessionTallies> tallies_of(const std::vector<ReportSession>& sessions) {
+    std::vector<SessionTallies> tallies;
+    tallies.reserve(sessions.size());
+    for (const ReportSession& session : sessions)
+        tallies.push_back({session.started, session.by_label});
+    return tallies;
 }
 
 } // namespace
@@ -336,29 +305,6 @@ std::optional<qint64> ReportSession::length_s() const {
     if (!started.isValid() || !end.isValid() || end < started)
         return std::nullopt;
     return started.secsTo(end);
-}
-
-void roll_days(std::vector<ReportDay>& days) {
-    // Both ends move forwards only: each day enters the window once and leaves it once.
-    LabelTallies window{};
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        for (const Label label : all_labels)
-            window[index_of(label)] += days[i].day_tallies[index_of(label)];
-        while (days[first].day.daysTo(days[i].day) >= rolling_days) {
-            for (const Label label : all_labels) {
-                Tally& tally = window[index_of(label)];
-                const Tally& leaving = days[first].day_tallies[index_of(label)];
-                tally.presses -= leaving.presses;
-                tally.right -= leaving.right;
-                tally.error_sum_ms -= leaving.error_sum_ms;
-                tally.error_square_sum_ms2 -= leaving.error_square_sum_ms2;
-                tally.reaction_sum_ms -= leaving.reaction_sum_ms;
-            }
-            ++first;
-        }
-        days[i].week_tallies = window;
-    }
 }
 
 GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
@@ -412,8 +358,20 @@ GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
     if (!read_device_tests(reader, player_id, scope.choice, zone, data.device_tests))
         return fail(reader.error);
 
-    find_bests(data);
-    gather_days(data, zone);
+    const std::vector<SessionTallies> tallies = tallies_of(data.sessions);
+    const PersonalBests bests = find_bests(tallies);
+    data.best_share = bests.share;
+    data.best_spread = bests.spread;
+    data.days = practice_days(tallies, zone);
+    if (player_id) {
+        const auto goals = fetch_goals(db, *player_id);
+        if (!goals.ok())
+            return fail(goals.error);
+        data.goals = goals.value;
+        for (const Label label : all_labels)
+            data.goal_first_met[index_of(label)] =
+                first_day_met(data.goals[index_of(label)], label, data.days);
+    }
     data.first_day =
         scope.choice.from.value_or(data.sessions.empty() || !data.sessions.front().started.isValid()
                                        ? QDate()

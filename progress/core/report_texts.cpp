@@ -77,8 +77,8 @@ const ReportTexts english_report_texts{{
 
 const ReportTexts chinese_report_texts{{
     "練習報告",
-    "練習者：%1",
-    "所有練習者",
+    "玩家：%1",
+    "所有玩家",
     "（未命名）",
     "日期：%1 至 %2",
     "日期：無",
@@ -134,9 +134,9 @@ const ReportTexts chinese_report_texts{{
     "無法寫入報告：%1",
     "halvoro-progress：%1 %2 不是日期（YYYY-MM-DD）",
     "halvoro-progress：--from %1 晚於 --to %2",
-    "halvoro-progress：%2 中沒有名為 %1 的練習者",
+    "halvoro-progress：%2 中沒有名為 %1 的玩家",
     "halvoro-progress：%1 只能與 --report 一起使用",
-    "halvoro-progress：%1 需要練習者的名字",
+    "halvoro-progress：%1 需要玩家的名字",
 }};
 
 const ReportTexts& report_texts_for(Language language) {

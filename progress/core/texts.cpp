@@ -132,6 +132,11 @@ constexpr ProgressTexts english_texts{{
     "                       delete one player with all their sessions, presses and\n"
     "                       device tests for good; a game playing as them goes on\n"
     "                       and records them as a new player of that name\n"
+    "  --set-goal NAME --kind short|long [--right N] [--spread M]\n"
+    "                       set a player's goal for short or long presses: at least\n"
+    "                       N % judged right (0 to 100) and a spread under M ms (1 to\n"
+    "                       10000); a figure left out has no goal, and with neither\n"
+    "                       the kind's goal is cleared\n"
     "  --report FILE.pdf    write a report of the practice as a PDF and exit,\n"
     "                       with --player NAME for one player's, and --from and\n"
     "                       --to YYYY-MM-DD for some days (both included)\n"
@@ -204,6 +209,29 @@ constexpr ProgressTexts english_texts{{
     "good, so it needs --yes as well",
     "halvoro-progress: deleted the player “%1”, %2 sessions and %3 presses from %4\n",
     "Player",
+    "7-day mean",
+    "Personal best",
+    "Goal",
+    "at least %1 % right",
+    "spread under %1 ms",
+    "Goals…",
+    "Goals for “%1”",
+    "A goal is met on the first day whose last 7 days of practice hold at least 10 presses of "
+    "the kind, reach the share right and stay under the spread. Leave a figure at “No goal” "
+    "to set none.",
+    "%1: share right at least",
+    "%1: spread under",
+    "No goal",
+    " %",
+    " ms",
+    "The goals of “%1” were saved.",
+    "The goals could not be saved: %1",
+    "halvoro-progress: --set-goal needs --kind short or --kind long",
+    "halvoro-progress: %1 needs a whole number from %2 to %3",
+    "halvoro-progress: %1 goes with --set-goal",
+    "halvoro-progress: the goal of %1 for %2 is now: %3\n",
+    "halvoro-progress: %1 has no goal for %2 now\n",
+    "Dashed: the 7-day mean. Star: the best session. Dotted: the player's goal.",
 }};
 
 // Traditional Chinese.
@@ -314,7 +342,7 @@ constexpr ProgressTexts chinese_texts{{
     "                       不開啟視窗即結束\n"
     "  --sessions-csv 檔案  同上，每場練習一列\n"
     "  --player 名字        只匯出此玩家的練習場次與按壓\n"
-    "  --list-players       列出玩家，最近練習者在前：名字、練習場次與最新一場的\n"
+    "  --list-players       列出玩家，最近練習的玩家在前：名字、練習場次與最新一場的\n"
     "                       開始時間（UTC），以定位字元分隔\n"
     "  --record 檔案        讀取此檔案而非您的練習紀錄，例如遊戲因損壞而另存的紀錄；\n"
     "                       檔案不會被更改\n"
@@ -324,6 +352,10 @@ constexpr ProgressTexts chinese_texts{{
     "  --delete-player 名字 --yes\n"
     "                       永久刪除此玩家及其所有練習場次、按壓與裝置測試；以此玩家\n"
     "                       進行中的遊戲會繼續，並以同名的新玩家記錄\n"
+    "  --set-goal 名字 --kind short|long [--right N] [--spread M]\n"
+    "                       設定玩家短按或長按的目標：判定正確至少 N%（0 至 100），\n"
+    "                       分散度低於 M 毫秒（1 至 10000）；省略的數值不設目標，\n"
+    "                       兩者皆省略則清除該種按壓的目標\n"
     "  --report 檔案.pdf    將練習報告寫成 PDF 後結束；加上 --player 名字 只含此玩家，\n"
     "                       加上 --from 與 --to YYYY-MM-DD 只含這些日期（含首尾）\n"
     "  --help               顯示此說明後結束\n"
@@ -396,6 +428,28 @@ constexpr ProgressTexts chinese_texts{{
     "--yes",
     "halvoro-progress：已從 %4 刪除玩家「%1」、%2 場練習與 %3 次按壓\n",
     "玩家",
+    "7 日平均",
+    "個人最佳",
+    "目標",
+    "判定正確至少 %1%",
+    "分散度低於 %1 毫秒",
+    "目標…",
+    "「%1」的目標",
+    "在最近 7 天的練習中，該種按壓至少有 10 次、判定正確比例達到目標且分散度低於目標的第一天，"
+    "即為達成目標之日。數值留在「不設目標」即不設該項目標。",
+    "%1：判定正確比例至少",
+    "%1：分散度低於",
+    "不設目標",
+    "%",
+    " 毫秒",
+    "已儲存「%1」的目標。",
+    "無法儲存目標：%1",
+    "halvoro-progress：--set-goal 需要 --kind short 或 --kind long",
+    "halvoro-progress：%1 需要 %2 至 %3 的整數",
+    "halvoro-progress：%1 須與 --set-goal 一起使用",
+    "halvoro-progress：%1 的%2目標現為：%3\n",
+    "halvoro-progress：%1 現在沒有%2目標\n",
+    "虛線：7 日平均。星號：最佳的一場。點線：玩家的目標。",
 }};
 
 static_assert(english_texts.whole() && chinese_texts.whole());

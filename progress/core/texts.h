@@ -166,10 +166,31 @@ enum class Text : std::size_t {
     cli_delete_player_needs_yes,
     cli_player_deleted,
     column_player,
+    trend_rolling,
+    trend_best,
+    trend_goal,
+    goal_described_share,
+    goal_described_spread,
+    player_goals,
+    goals_title,
+    goals_intro,
+    goal_share_label,
+    goal_spread_label,
+    goal_none,
+    goal_percent_suffix,
+    goal_ms_suffix,
+    goals_saved,
+    goals_failed,
+    cli_goal_needs_kind,
+    cli_goal_number,
+    cli_goal_option_alone,
+    cli_goal_set,
+    cli_goal_cleared,
+    trend_key,
 };
-inline constexpr std::size_t text_count = 155;
+inline constexpr std::size_t text_count = 176;
 // A key added after the last one needs its count raised here too.
-static_assert(static_cast<std::size_t>(Text::column_player) + 1 == text_count);
+static_assert(static_cast<std::size_t>(Text::trend_key) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;

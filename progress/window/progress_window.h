@@ -116,6 +116,8 @@ private:
     void on_player_changed(const PlayerChangeResult& result);
     void on_player_erased(const EraseResult& result);
     std::vector<SessionSummary> sessions_of_chosen_player() const;
+    // The goals of the player the chooser shows; none for every player.
+    PlayerGoals goals_of_chosen_player() const;
     // Shows the sessions of the chosen player (or all), keeping the chosen sessions among them.
     void show_chosen_player();
     // The status line's count of the sessions and presses shown.

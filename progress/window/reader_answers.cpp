@@ -117,9 +117,20 @@ void ProgressWindow::show_chosen_player() {
         on_selection_changed();
     if (all_tallied) {
         show_record_summary();
-        trends->show_sessions(model->sessions());
+        trends->show_sessions(model->sessions(), goals_of_chosen_player());
         pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
     }
+}
+
+PlayerGoals ProgressWindow::goals_of_chosen_player() const {
+    const SessionFilter filter = chooser->filter();
+    if (!filter.player_id)
+        return {};
+    for (const PlayerEntry& player : players) {
+        if (player.id == *filter.player_id)
+            return player.goals;
+    }
+    return {};
 }
 
 void ProgressWindow::show_record_summary() {
@@ -151,7 +162,7 @@ void ProgressWindow::on_sessions_tallied(const Fetched<SessionList>& list) {
     model->set_tallied(sessions_of_chosen_player());
     fit_columns();
     show_record_summary();
-    trends->show_sessions(model->sessions());
+    trends->show_sessions(model->sessions(), goals_of_chosen_player());
     pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
     list_players_in_dialog();
     emit figures_shown();
