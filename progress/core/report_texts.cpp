@@ -73,6 +73,13 @@ const ReportTexts english_report_texts{{
     "halvoro-progress: no player named %1 in %2",
     "halvoro-progress: %1 only goes with --report",
     "halvoro-progress: %1 needs a player's name",
+    "Goals",
+    "%1: %2, set %3: %4",
+    "met on %1",
+    "not met yet",
+    "A goal is met on the first day whose last 7 days of practice hold at least 10 presses of "
+    "the kind, reach its share right and stay under its spread.",
+    "goal (%1)",
 }};
 
 const ReportTexts chinese_report_texts{{
@@ -137,6 +144,13 @@ const ReportTexts chinese_report_texts{{
     "halvoro-progress：%2 中沒有名為 %1 的玩家",
     "halvoro-progress：%1 只能與 --report 一起使用",
     "halvoro-progress：%1 需要玩家的名字",
+    "目標",
+    "%1：%2，設定於 %3：%4",
+    "於 %1 達成",
+    "尚未達成",
+    "在最近 7 天的練習中，該種按壓至少有 10 "
+    "次、判定正確比例達到目標且分散度低於目標的第一天，即為達成目標之日。",
+    "目標（%1）",
 }};
 
 const ReportTexts& report_texts_for(Language language) {

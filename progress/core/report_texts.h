@@ -76,8 +76,14 @@ enum class ReportText : std::size_t {
     cli_no_player,
     cli_report_with,
     cli_missing_name,
+    goals_heading,
+    goal_line,
+    goal_met,
+    goal_not_met,
+    goal_rule,
+    trend_goal,
 };
-inline constexpr std::size_t report_text_count = 61;
+inline constexpr std::size_t report_text_count = 67;
 
 struct ReportTexts {
     std::array<std::string_view, report_text_count> texts;

@@ -4,6 +4,8 @@
 // not fit on the rest of this one.
 #include "progress/report/report_pages.h"
 
+#include "progress/core/goal_command.h"
+
 #include "progress/report/report_charts.h"
 #include "rules/level.h"
 
@@ -198,6 +200,7 @@ public:
         figures();
         histograms();
         trends();
+        goals();
         pointers();
         press_maps();
         stray();
@@ -377,6 +380,8 @@ private:
                      day.week_tallies[index_of(label)].error_deviation_ms().value_or(0)});
             }
         }
+        for (const Goal& goal : data.goals)
+            most_spread = std::max(most_spread, double(goal.spread_ms.value_or(0)));
         const std::array<ValueScale, 2> scales{ValueScale{0, 100, 20},
                                                value_scale(0, most_spread, most_axis_ticks)};
         const std::array<QString, 2> names{words[ReportText::share_axis],
@@ -409,6 +414,16 @@ private:
                 painter.setBrush(Qt::NoBrush);
                 painter.setPen(kind_pen(long_kind, rolling_pen_pt));
                 painter.drawPolyline(rolling);
+                const Goal& goal = data.goals[index_of(label)];
+                const std::optional<int> level =
+                    chart == 0 ? goal.share_right_percent : goal.spread_ms;
+                if (level) {
+                    QPen dotted = kind_pen(long_kind, rolling_pen_pt);
+                    dotted.setStyle(Qt::DotLine);
+                    painter.setPen(dotted);
+                    painter.drawLine(frame.at(-0.5, *level),
+                                     frame.at(double(first.daysTo(last)) + 0.5, *level));
+                }
             }
         }
         flow.y += two_plots_height;
@@ -420,11 +435,18 @@ private:
                                 format.label(label)),
                             dot};
         };
-        const int key_lines =
-            draw_key(painter, QPointF(flow.area.left() + chart_left_pt, flow.y),
-                     {day_key(Label::short_press, true), day_key(Label::long_press, true),
-                      day_key(Label::short_press, false), day_key(Label::long_press, false)},
-                     flow.area.right(), flow.line_height(small_pt));
+        std::vector<KeyEntry> key{
+            day_key(Label::short_press, true), day_key(Label::long_press, true),
+            day_key(Label::short_press, false), day_key(Label::long_press, false)};
+        for (const Label label : all_labels) {
+            if (!data.goals[index_of(label)].any())
+                continue;
+            QPen dotted = kind_pen(label == Label::long_press, rolling_pen_pt);
+            dotted.setStyle(Qt::DotLine);
+            key.push_back({dotted, words[ReportText::trend_goal].arg(format.label(label)), false});
+        }
+        const int key_lines = draw_key(painter, QPointF(flow.area.left() + chart_left_pt, flow.y),
+                                       key, flow.area.right(), flow.line_height(small_pt));
         flow.y += key_lines * flow.line_height(small_pt);
     }
 
@@ -443,6 +465,30 @@ private:
             return texts[Text::no_value];
         return signed_number(locale, mean->x(), offset_decimals) + texts[Text::list_separator] +
                signed_number(locale, mean->y(), offset_decimals);
+    }
+
+    // Each goal in words, with whether and when it was first met (the same rule as the window's).
+    void goals() {
+        const bool any = std::any_of(data.goals.begin(), data.goals.end(),
+                                     [](const Goal& goal) { return goal.any(); });
+        if (!any)
+            return;
+        flow.heading(words[ReportText::goals_heading], flow.line_height(body_pt) * 3);
+        for (const Label label : all_labels) {
+            const Goal& goal = data.goals[index_of(label)];
+            if (!goal.any())
+                continue;
+            const auto met = data.goal_first_met[index_of(label)];
+            const QString set_day = goal.set.isValid()
+                                        ? day_text(goal.set.toTimeZone(format.zone()).date())
+                                        : QString();
+            flow.line(words[ReportText::goal_line].arg(
+                          format.label(label), goal_words(goal, texts), set_day,
+                          met ? words[ReportText::goal_met].arg(day_text(*met))
+                              : words[ReportText::goal_not_met]),
+                      body_pt);
+        }
+        flow.line(words[ReportText::goal_rule], small_pt);
     }
 
     void pointers() {
