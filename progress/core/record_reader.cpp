@@ -322,6 +322,19 @@ void RecordReader::rename_player(qint64 player_id, const QString& name) {
     read_sessions();
 }
 
+void RecordReader::set_goals(qint64 player_id, const PlayerGoals& goals) {
+    post(Urgency::list, [this, player_id, goals] {
+        GoalChangeResult result;
+        for (const Label label : all_labels) {
+            result = set_goal(record_path, player_id, label, goals[index_of(label)]);
+            if (!result.ok())
+                break;
+        }
+        QMetaObject::invokeMethod(this, [this, result] { emit goals_set(result); });
+    });
+    read_sessions();
+}
+
 void RecordReader::erase_player(qint64 player_id) {
     ReaderThread* state = worker.get();
     post(Urgency::list, [this, state, player_id] {

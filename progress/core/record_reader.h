@@ -2,6 +2,7 @@
 #pragma once
 
 #include "progress/core/csv_export.h"
+#include "progress/core/goals.h"
 #include "progress/core/player_changes.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_eraser.h"
@@ -55,6 +56,8 @@ public:
     void rename_player(qint64 player_id, const QString& name);
     // Deletes a player with all that is theirs: answered by player_erased, then as read_sessions.
     void erase_player(qint64 player_id);
+    // Sets a player's goals for both kinds: answered by goals_set, then as read_sessions.
+    void set_goals(qint64 player_id, const PlayerGoals& goals);
 
 signals:
     // The sessions without their figures (`tallied` false), and how many presses they have.
@@ -68,6 +71,7 @@ signals:
     void erased(const halvoro::progress::EraseResult& result);
     void player_changed(const halvoro::progress::PlayerChangeResult& result);
     void player_erased(const halvoro::progress::EraseResult& result);
+    void goals_set(const halvoro::progress::GoalChangeResult& result);
     void csv_saved(const QString& target, const halvoro::progress::CsvResult& result);
     // Every session's summary is read: from now on a choice of sessions is binned in memory.
     void summaries_read();

@@ -105,6 +105,7 @@ ProgressWindow::ProgressWindow(const QString& record_path, Language language, Us
     connect(reader.get(), &RecordReader::erased, this, &ProgressWindow::on_erased);
     connect(reader.get(), &RecordReader::summaries_read, this, &ProgressWindow::summaries_read);
     connect(reader.get(), &RecordReader::player_changed, this, &ProgressWindow::on_player_changed);
+    connect(reader.get(), &RecordReader::goals_set, this, &ProgressWindow::on_goals_set);
     connect(reader.get(), &RecordReader::player_erased, this, &ProgressWindow::on_player_erased);
     reload();
 }
@@ -334,6 +335,15 @@ PlayersDialog* ProgressWindow::open_players() {
     players_dialog->add = [this](const QString& name) { reader->add_player(name); };
     players_dialog->rename = [this](qint64 id, const QString& name) {
         reader->rename_player(id, name);
+    };
+    players_dialog->set_goals = [this](qint64 id, const PlayerGoals& goals) {
+        goals_player_name.clear();
+        for (const PlayerEntry& player : players) {
+            if (player.id == id)
+                goals_player_name =
+                    player.name.isEmpty() ? texts[Text::unnamed_player] : player.name;
+        }
+        reader->set_goals(id, goals);
     };
     players_dialog->erase = [this](qint64 id) {
         erased_player_name.clear();

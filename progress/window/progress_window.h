@@ -96,6 +96,8 @@ signals:
     void summaries_read();
     // A player was added, renamed or deleted, or that failed: the outcome is in the dialog.
     void players_changed(bool ok);
+    // A player's goals were saved, or that failed: the outcome is in the players dialog.
+    void goals_changed(bool ok);
 
 private:
     void build_toolbar(QWidget* parent);
@@ -115,6 +117,7 @@ private:
     void on_erased(const EraseResult& result);
     void on_player_changed(const PlayerChangeResult& result);
     void on_player_erased(const EraseResult& result);
+    void on_goals_set(const GoalChangeResult& result);
     std::vector<SessionSummary> sessions_of_chosen_player() const;
     // The goals of the player the chooser shows; none for every player.
     PlayerGoals goals_of_chosen_player() const;
@@ -168,6 +171,7 @@ private:
     std::vector<PlayerEntry> players;
     std::vector<DeviceThroughput> all_throughputs;
     QString erased_player_name; // for the line after a player's delete
+    QString goals_player_name;  // for the line after a player's goals are saved
 
     State shown_state = State::loading;
     std::vector<qint64> chosen_ids;

@@ -244,6 +244,19 @@ void ProgressWindow::on_player_changed(const PlayerChangeResult& result) {
     emit players_changed(result.ok());
 }
 
+void ProgressWindow::on_goals_set(const GoalChangeResult& result) {
+    QString line;
+    if (result.ok())
+        line = texts[Text::goals_saved].arg(goals_player_name);
+    else if (result.record.problem != RecordProblem::none)
+        line = texts[Text::goals_failed].arg(problem_message(result.record, record_path, texts));
+    else
+        line = texts[Text::goals_failed].arg(result.error);
+    if (players_dialog)
+        players_dialog->show_outcome(line);
+    emit goals_changed(result.ok());
+}
+
 void ProgressWindow::on_player_erased(const EraseResult& result) {
     const QString why = result.record.problem != RecordProblem::none
                             ? problem_message(result.record, record_path, texts)
