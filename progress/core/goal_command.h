@@ -11,7 +11,7 @@ namespace halvoro::progress {
 
 struct Command;
 
-// A goal in words: "at least 90 % right, spread under 150 ms", either part alone, or empty for
+// A goal in words: "at least 90 % right; spread under 150 ms", either part alone, or empty for
 // no goal.
 QString goal_words(const Goal& goal, const ProgressTexts& texts);
 

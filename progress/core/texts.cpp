@@ -229,8 +229,8 @@ constexpr ProgressTexts english_texts{{
     "halvoro-progress: --set-goal needs --kind short or --kind long",
     "halvoro-progress: %1 needs a whole number from %2 to %3",
     "halvoro-progress: %1 goes with --set-goal",
-    "halvoro-progress: the goal of %1 for %2 is now: %3\n",
-    "halvoro-progress: %1 has no goal for %2 now\n",
+    "halvoro-progress: %2 of “%1”: the goal is now %3\n",
+    "halvoro-progress: %2 of “%1”: no goal now\n",
     "Dashed: the 7-day mean. Star: the best session. Dotted: the player's goal.",
 }};
 
@@ -447,8 +447,8 @@ constexpr ProgressTexts chinese_texts{{
     "halvoro-progress：--set-goal 需要 --kind short 或 --kind long",
     "halvoro-progress：%1 需要 %2 至 %3 的整數",
     "halvoro-progress：%1 須與 --set-goal 一起使用",
-    "halvoro-progress：%1 的%2目標現為：%3\n",
-    "halvoro-progress：%1 現在沒有%2目標\n",
+    "halvoro-progress：「%1」的%2目標現為：%3\n",
+    "halvoro-progress：「%1」的%2現在沒有目標\n",
     "虛線：7 日平均。星號：最佳的一場。點線：玩家的目標。",
 }};
 

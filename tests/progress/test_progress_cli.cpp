@@ -2,6 +2,8 @@
 // The built halvoro-progress run as a player or a script would run it: --help, --version,
 // --csv to standard output and to files, mistakes, targets that cannot be written, and records
 // it cannot read. Without a display: none of these may need one.
+#include "progress/core/goals.h"
+#include "progress/core/players.h"
 #include "progress/core/record_file.h"
 
 #include "record_fixture.h"
@@ -23,6 +25,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace halvoro::progress;
 using namespace halvoro::progress::testing;
 
 namespace {
@@ -404,6 +407,35 @@ private slots:
         QTest::newRow("a record without a file")
             << QStringList{"--record="}
             << QByteArray("halvoro-progress: --record needs a file name\n");
+        const QByteArray needs_kind(
+            "halvoro-progress: --set-goal needs --kind short or --kind long\n");
+        QTest::newRow("a goal without its kind")
+            << QStringList{"--set-goal", "Ana", "--right", "90"} << needs_kind;
+        QTest::newRow("a goal of no known kind")
+            << QStringList{"--set-goal", "Ana", "--kind", "medium"} << needs_kind;
+        QTest::newRow("a share past all")
+            << QStringList{"--set-goal", "Ana", "--kind", "long", "--right", "101"}
+            << QByteArray("halvoro-progress: --right needs a whole number from 0 to 100\n");
+        QTest::newRow("a spread of nothing")
+            << QStringList{"--set-goal", "Ana", "--kind", "long", "--spread=0"}
+            << QByteArray("halvoro-progress: --spread needs a whole number from 1 to 10000\n");
+        QTest::newRow("a spread in words")
+            << QStringList{"--set-goal", "Ana", "--kind", "long", "--spread", "fast"}
+            << QByteArray("halvoro-progress: --spread needs a whole number from 1 to 10000\n");
+        QTest::newRow("a goal's figure alone")
+            << QStringList{"--right", "90"}
+            << QByteArray("halvoro-progress: --right goes with --set-goal\n");
+        QTest::newRow("a goal and an export")
+            << QStringList{"--set-goal", "Ana", "--kind", "long", "--csv", "-"}
+            << QByteArray("halvoro-progress: --csv and --set-goal cannot be given together\n");
+        QTest::newRow("a goal and a player's export")
+            << QStringList{"--csv", "-", "--player", "Ana", "--set-goal", "Bo"}
+            << QByteArray("halvoro-progress: --player and --set-goal cannot be given "
+                          "together\n");
+        QTest::newRow("a goal of another record")
+            << QStringList{"--record", "other.sqlite", "--set-goal", "Ana", "--kind", "short"}
+            << QByteArray("halvoro-progress: --record and --set-goal cannot be given "
+                          "together\n");
         QTest::newRow("an argument") << QStringList{"practice.sqlite"}
                                      << QByteArray("halvoro-progress: unexpected argument "
                                                    "practice.sqlite (see --help)\n");
@@ -530,6 +562,48 @@ private slots:
                                        "\t0\t\n"));
         const Run again = run({"--delete-player", "Ana \"Quick\", Jr.", "--yes"});
         QCOMPARE(again.status, 1);
+    }
+
+    // A therapist's goal from a script: set, replaced, cleared, and refused for nobody.
+    void goals_from_the_command_line() {
+        QDir().mkpath(QFileInfo(record_path).path());
+        write_small_record(record_path);
+        const QString name = QStringLiteral("Ana \"Quick\", Jr.");
+        const Run set = run({"--set-goal", "ana \"quick\", jr.", "--kind", "long", "--right", "90",
+                             "--spread=150"});
+        QCOMPARE(set.err, QByteArray());
+        QCOMPARE(set.status, 0);
+        QCOMPARE(set.out, QByteArray("halvoro-progress: Long presses of \xE2\x80\x9C"
+                                     "Ana \"Quick\", Jr.\xE2\x80\x9D: the goal is now at least "
+                                     "90 % right; spread under 150 ms\n"));
+        const Run spread_only = run({"--set-goal", name, "--kind=short", "--spread", "200"});
+        QCOMPARE(spread_only.status, 0);
+        QVERIFY(spread_only.out.endsWith("the goal is now spread under 200 ms\n"));
+        const auto kept = [&] {
+            const RecordConnection record(record_path);
+            const auto player = find_player(record.database(), name).value;
+            return player ? fetch_goals(record.database(), player->id).value : PlayerGoals{};
+        };
+        PlayerGoals goals = kept();
+        QCOMPARE(goals[1].share_right_percent, std::optional(90));
+        QCOMPARE(goals[1].spread_ms, std::optional(150));
+        QCOMPARE(goals[0].share_right_percent, std::nullopt);
+        QCOMPARE(goals[0].spread_ms, std::optional(200));
+
+        const Run cleared = run({"--set-goal", name, "--kind", "long"});
+        QCOMPARE(cleared.status, 0);
+        QCOMPARE(cleared.out, QByteArray("halvoro-progress: Long presses of \xE2\x80\x9C"
+                                         "Ana \"Quick\", Jr.\xE2\x80\x9D: no goal now\n"));
+        goals = kept();
+        QVERIFY(!goals[1].any());
+        QVERIFY(goals[0].any());
+
+        const Run nobody = run({"--set-goal", "Bea", "--kind", "long", "--right", "90"});
+        QCOMPARE(nobody.status, 1);
+        QCOMPARE(nobody.out, QByteArray());
+        QCOMPARE(nobody.err, "halvoro-progress: no player is called \xE2\x80\x9C"
+                             "Bea\xE2\x80\x9D in " +
+                                 record_path.toUtf8() + '\n');
     }
 
     void a_target_that_cannot_be_written_data() {
