@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/core/history.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -72,6 +74,25 @@ PersonalBests find_bests(std::span<const SessionTallies> sessions) {
         }
     }
     return bests;
+}
+
+std::optional<qint64> session_length_s(const QDateTime& started, const QDateTime& ended,
+                                       const QDateTime& last_press) {
+    const QDateTime& end = ended.isValid() ? ended : last_press;
+    if (!started.isValid() || !end.isValid() || end < started)
+        return std::nullopt;
+    return started.secsTo(end);
+}
+
+std::vector<bool> cut_short_sessions(std::span<const SessionEnding> sessions, bool game_may_run) {
+    QHash<qint64, std::size_t> newest_of_player;
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        newest_of_player.insert(sessions[i].player_id, i);
+    std::vector<bool> cut_short(sessions.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        cut_short[i] = !sessions[i].ended &&
+                       !(game_may_run && newest_of_player.value(sessions[i].player_id) == i);
+    return cut_short;
 }
 
 std::optional<QDate> first_day_met(const Goal& goal, Label label,

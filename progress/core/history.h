@@ -54,6 +54,21 @@ struct PersonalBests {
 };
 PersonalBests find_bests(std::span<const SessionTallies> sessions);
 
+// A session's length: from its start to its end, or to its last press when it never ended; empty
+// when neither is known (or the end comes before the start).
+std::optional<qint64> session_length_s(const QDateTime& started, const QDateTime& ended,
+                                       const QDateTime& last_press);
+
+// A session as its ending is judged: whose it is, and whether it ended.
+struct SessionEnding {
+    qint64 player_id = 0;
+    bool ended = false;
+};
+// Which sessions (oldest first) ended without closing, a crash or a power cut: every one that
+// never ended, except, while a game may be recording now (`game_may_run`), each player's newest,
+// which may be the one it plays. A game records one session of its player at a time.
+std::vector<bool> cut_short_sessions(std::span<const SessionEnding> sessions, bool game_may_run);
+
 // The first of `days` whose rolling 7-day tallies of `label` meet the goal (meets_goal): the
 // goal's "met" in the window and the report alike. Nothing when no day does, or for no goal.
 std::optional<QDate> first_day_met(const Goal& goal, Label label,

@@ -3,6 +3,8 @@
 // counts per bin come back, never the presses themselves.
 #include "progress/core/queries.h"
 
+#include "progress/core/history.h"
+
 #include "progress/core/record_file.h"
 #include "progress/core/round_steps.h"
 #include "record/record_time.h"
@@ -25,8 +27,11 @@ constexpr char press_sums_sql[] =
     " WHERE session_id BETWEEN :first AND :last_session AND id <= :last"
     " GROUP BY session_id, label, pointer";
 constexpr char sessions_sql[] =
-    "SELECT s.id, s.started_utc, s.difficulty, s.levels_completed, s.player_id, pl.name"
-    " FROM sessions s LEFT JOIN players pl ON pl.id = s.player_id ORDER BY s.started_utc, s.id";
+    "SELECT s.id, s.started_utc, s.difficulty, s.levels_completed, s.player_id, pl.name,"
+    " s.ended_utc FROM sessions s LEFT JOIN players pl ON pl.id = s.player_id"
+    " ORDER BY s.started_utc, s.id";
+// Only the sessions that never ended, few: each one's presses found by the sequence's index.
+constexpr char open_last_press_sql[] = "SELECT MAX(pressed_utc) FROM presses WHERE session_id = ?";
 constexpr char last_press_sql[] = "SELECT COALESCE(MAX(id), 0) FROM presses";
 // Per session and label, in the index's order; the tolerance is read from the presses.
 constexpr char spreads_sql[] =
@@ -39,6 +44,14 @@ constexpr char error_bins_sql[] =
     "SELECT label, (error_ms - :low) / :bin AS bin, COUNT(*), SUM(judged_right), SUM(error_ms),"
     " SUM(error_ms * error_ms), SUM(reaction_ms) FROM presses"
     " WHERE session_id IN (%1) AND id <= :last GROUP BY label, bin";
+
+// A time the record keeps as text, in UTC; invalid for NULL or for a text that is not a time.
+QDateTime utc_from_text(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toUTC() : QDateTime();
+}
 
 Tally tally_from(const QSqlQuery& query, int first_column) {
     Tally tally;
@@ -64,7 +77,7 @@ ReadTransaction::~ReadTransaction() {
         QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
 }
 
-Fetched<SessionList> fetch_session_list(const QSqlDatabase& db) {
+Fetched<SessionList> fetch_session_list(const QSqlDatabase& db, bool game_may_run) {
     Fetched<SessionList> fetched;
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -84,12 +97,30 @@ Fetched<SessionList> fetch_session_list(const QSqlDatabase& db) {
         session.levels_completed = query.value(3).toInt();
         session.player_id = query.value(4).toLongLong();
         session.player_name = query.value(5).toString();
+        session.ended = utc_from_text(query.value(6));
         sessions.push_back(std::move(session));
     }
     if (query.lastError().isValid()) {
         fetched.error = error_words(query.lastError());
         return fetched;
     }
+    std::vector<SessionEnding> endings;
+    endings.reserve(sessions.size());
+    for (SessionSummary& session : sessions) {
+        endings.push_back({session.player_id, session.ended.isValid()});
+        if (session.ended.isValid())
+            continue;
+        query.prepare(QLatin1StringView(open_last_press_sql));
+        query.addBindValue(session.id);
+        if (!query.exec() || !query.next()) {
+            fetched.error = error_words(query.lastError());
+            return fetched;
+        }
+        session.last_press = utc_from_text(query.value(0));
+    }
+    const std::vector<bool> cut_short = cut_short_sessions(endings, game_may_run);
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        sessions[i].cut_short = cut_short[i];
     if (!query.exec(QLatin1StringView(last_press_sql)) || !query.next()) {
         fetched.error = error_words(query.lastError());
         return fetched;

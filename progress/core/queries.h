@@ -31,6 +31,10 @@ struct SessionSummary {
     qint64 player_id = 0;
     QString player_name; // "" for the player the game has not named
     int levels_completed = 0;
+    QDateTime ended;      // UTC; invalid when it never ended
+    QDateTime last_press; // UTC; read only for a session that never ended
+    // It never ended and is not the one a game may be playing now (cut_short_sessions).
+    bool cut_short = false;
     bool tallied = false; // whether the figures below are read yet
     Tally total;          // every press, to count them; its other figures mix both kinds
     // Presses by what made them; a pointer the record does not name counts only in the total.
@@ -52,8 +56,10 @@ struct SessionList {
     std::vector<PlayerEntry> players;
 };
 
-// The sessions, the players and the newest press alone, without a figure: three quick reads.
-Fetched<SessionList> fetch_session_list(const QSqlDatabase& db);
+// The sessions, the players and the newest press alone, without a figure: a few quick reads.
+// Each session that never ended gets its last press's time, and is marked cut short unless it
+// may be the one a game plays now (`game_may_run`).
+Fetched<SessionList> fetch_session_list(const QSqlDatabase& db, bool game_may_run = false);
 
 // Tallies the presses, up to `last_press_id`, of the sessions in `sessions` whose ids are from
 // `first_session_id` to `last_session_id`: summed per session, label and pointer in one pass

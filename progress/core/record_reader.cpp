@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSqlDriver>
 #include <QThread>
@@ -208,7 +209,9 @@ void RecordReader::read_sessions() {
         const RecordStatus status = state->connection->status();
         Fetched<SessionList> list;
         if (state->usable()) {
-            list = fetch_session_list(state->connection->database());
+            // A game writing the record keeps its log beside it, as the report reads it too.
+            list = fetch_session_list(state->connection->database(),
+                                      QFileInfo::exists(record_path + QStringLiteral("-wal")));
             state->last_press_id = list.value.last_press_id;
         }
         QMetaObject::invokeMethod(this,

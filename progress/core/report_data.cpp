@@ -80,7 +80,7 @@ bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint6
         qint64 player = 0;
     };
     std::vector<Listed> listed;
-    QHash<qint64, std::size_t> newest_of_player;
+    std::vector<SessionEnding> endings;
     while (query.next()) {
         Listed row;
         row.session.id = query.value(0).toLongLong();
@@ -88,19 +88,17 @@ bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint6
         row.session.started_text = query.value(2).toString();
         row.session.started = utc_from(query.value(2));
         row.session.ended = utc_from(query.value(3));
-        row.session.cut_short = query.value(3).isNull();
         row.session.difficulty = query.value(4).toString();
         row.session.levels_completed = query.value(5).toInt();
-        newest_of_player.insert(row.player, listed.size());
+        endings.push_back({row.player, !query.value(3).isNull()});
         listed.push_back(std::move(row));
     }
     if (!reader.finished(query))
         return false;
+    const std::vector<bool> cut_short = cut_short_sessions(endings, scope.game_may_run);
     for (std::size_t i = 0; i < listed.size(); ++i) {
         ReportSession& session = listed[i].session;
-        // A game records one session of its player at a time: only the newest can be open.
-        if (session.cut_short && scope.game_may_run && newest_of_player[listed[i].player] == i)
-            session.cut_short = false;
+        session.cut_short = cut_short[i];
         if (scope.choice.takes_session(session.started, session.difficulty, zone))
             sessions.push_back(std::move(session));
     }
@@ -301,10 +299,7 @@ std::optional<QPointF> PressMap::mean_offset() const {
 }
 
 std::optional<qint64> ReportSession::length_s() const {
-    const QDateTime& end = ended.isValid() ? ended : last_press;
-    if (!started.isValid() || !end.isValid() || end < started)
-        return std::nullopt;
-    return started.secsTo(end);
+    return session_length_s(started, ended, last_press);
 }
 
 GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,

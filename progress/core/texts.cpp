@@ -232,6 +232,10 @@ constexpr ProgressTexts english_texts{{
     "halvoro-progress: %2 of “%1”: the goal is now %3\n",
     "halvoro-progress: %2 of “%1”: no goal now\n",
     "Dashed: the 7-day mean. Star: the best session. Dotted: the player's goal.",
+    "Length",
+    "From the session's start to its end; for a session that ended without closing (a crash or "
+    "a power cut), to its last press",
+    "%1, ended without closing",
 }};
 
 // Traditional Chinese.
@@ -450,6 +454,9 @@ constexpr ProgressTexts chinese_texts{{
     "halvoro-progress：「%1」的%2目標現為：%3\n",
     "halvoro-progress：「%1」的%2現在沒有目標\n",
     "虛線：7 日平均。星號：最佳的一場。點線：玩家的目標。",
+    "時長",
+    "從練習開始到結束；未正常結束（當機或停電）的練習算到最後一次按壓",
+    "%1，未正常結束",
 }};
 
 static_assert(english_texts.whole() && chinese_texts.whole());

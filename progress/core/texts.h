@@ -187,10 +187,13 @@ enum class Text : std::size_t {
     cli_goal_set,
     cli_goal_cleared,
     trend_key,
+    column_length,
+    column_length_tip,
+    session_cut_short,
 };
-inline constexpr std::size_t text_count = 176;
+inline constexpr std::size_t text_count = 179;
 // A key added after the last one needs its count raised here too.
-static_assert(static_cast<std::size_t>(Text::trend_key) + 1 == text_count);
+static_assert(static_cast<std::size_t>(Text::session_cut_short) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;

@@ -48,8 +48,6 @@ constexpr double day_dot_pt = 1.6;
 constexpr double rolling_pen_pt = 1.2;
 constexpr int most_axis_ticks = 6;
 constexpr int offset_decimals = 2;
-constexpr int seconds_per_minute = 60;
-constexpr int seconds_per_hour = 3600;
 constexpr int bar_alpha = 150;
 constexpr int map_dot_alpha = 120;
 constexpr int map_least_alpha = 40;
@@ -67,17 +65,6 @@ QString signed_number(const QLocale& locale, double value, int decimals) {
     const double rounded = std::round(value * scale) / scale;
     const QString number = locale.toString(rounded == 0 ? 0.0 : rounded, 'f', decimals);
     return rounded > 0 ? locale.positiveSign() + number : number;
-}
-
-QString length_text(const QLocale& locale, std::optional<qint64> seconds) {
-    if (!seconds)
-        return {};
-    const qint64 hours = *seconds / seconds_per_hour;
-    const qint64 minutes = *seconds % seconds_per_hour / seconds_per_minute;
-    const qint64 rest = *seconds % seconds_per_minute;
-    const auto two = [&](qint64 value) { return locale.toString(value).rightJustified(2, u'0'); };
-    return hours > 0 ? locale.toString(hours) + u':' + two(minutes) + u':' + two(rest)
-                     : locale.toString(minutes) + u':' + two(rest);
 }
 
 // Laying the parts out one under the other, page after page.
@@ -699,8 +686,7 @@ private:
             const Tally& short_tally = session.by_label[index_of(Label::short_press)];
             const Tally& long_tally = session.by_label[index_of(Label::long_press)];
             flow.row({format.date_time(session.started, session.started_text),
-                      format.difficulty(session.difficulty),
-                      length_text(locale, session.length_s()),
+                      format.difficulty(session.difficulty), format.length(session.length_s()),
                       format.count(session.levels_completed),
                       format.count(short_tally.presses + long_tally.presses),
                       format.share(short_tally.share_right()),

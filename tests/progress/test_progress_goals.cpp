@@ -20,6 +20,7 @@
 Q_DECLARE_METATYPE(halvoro::progress::Tally)
 Q_DECLARE_METATYPE(halvoro::progress::Goal)
 Q_DECLARE_METATYPE(halvoro::progress::Label)
+Q_DECLARE_METATYPE(std::vector<bool>)
 
 namespace halvoro::progress {
 
@@ -186,6 +187,32 @@ private slots:
         QCOMPARE(bests.share[1], std::optional<std::size_t>(4));
         QCOMPARE(bests.spread[1], std::optional<std::size_t>(4));
         QCOMPARE(find_bests(std::span(sessions).subspan(2, 1)).share[0], std::nullopt);
+    }
+
+    // Of each player's sessions that never ended, the newest may be the one a game plays now.
+    void sessions_that_never_ended_were_cut_short_data() {
+        QTest::addColumn<bool>("game_may_run");
+        QTest::addColumn<std::vector<bool>>("cut_short");
+        // Player 1 open, player 2 ended, player 1 open, player 2 open.
+        QTest::newRow("no game running") << false << std::vector<bool>{true, false, true, true};
+        QTest::newRow("a game may be running")
+            << true << std::vector<bool>{true, false, false, false};
+    }
+    void sessions_that_never_ended_were_cut_short() {
+        QFETCH(bool, game_may_run);
+        QFETCH(std::vector<bool>, cut_short);
+        const std::vector<SessionEnding> sessions{{1, false}, {2, true}, {1, false}, {2, false}};
+        QCOMPARE(cut_short_sessions(sessions, game_may_run), cut_short);
+    }
+
+    void a_sessions_length_runs_to_its_end_or_its_last_press() {
+        const QDateTime start(new_year, QTime(9, 0), Qt::UTC);
+        QCOMPARE(session_length_s(start, start.addSecs(754), start.addSecs(700)),
+                 std::optional<qint64>(754));
+        QCOMPARE(session_length_s(start, {}, start.addSecs(65)), std::optional<qint64>(65));
+        QCOMPARE(session_length_s(start, {}, {}), std::nullopt);
+        QCOMPARE(session_length_s({}, start, start), std::nullopt);
+        QCOMPARE(session_length_s(start, start.addSecs(-1), {}), std::nullopt);
     }
 
     // Kept in the record: set, changed, cleared, and refused outside its ranges.
