@@ -27,6 +27,18 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data/halvoro" "$work/config" "$work/en" "$work/zh" "$work/empty"
 "$build/tests/progress/make_practice_record" "$work/data/halvoro/practice.sqlite" \
     "$sessions" "$presses" "$seed"
+# A therapist's goals for the record's player, drawn on the Over time charts.
+python3 - "$work/data/halvoro/practice.sqlite" <<'EOF'
+import sqlite3
+import sys
+
+db = sqlite3.connect(sys.argv[1])
+(player,) = db.execute("SELECT player_id FROM sessions LIMIT 1").fetchone()
+for label, share, spread in (("short", 95, 120), ("long", 90, 150)):
+    db.execute("INSERT INTO goals (player_id, label, share_right_percent, spread_ms, set_utc)"
+               " VALUES (?, ?, ?, ?, '2025-01-01T00:00:00.000Z')", (player, label, share, spread))
+db.commit()
+EOF
 printf '{"lang": "zh"}' >"$work/zh/lang.json"
 printf '{"lang": "en"}' >"$work/en/lang.json"
 

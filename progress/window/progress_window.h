@@ -119,7 +119,8 @@ private:
     void on_player_erased(const EraseResult& result);
     void on_goals_set(const GoalChangeResult& result);
     std::vector<SessionSummary> sessions_of_chosen_player() const;
-    // The goals of the player the chooser shows; none for every player.
+    // The goals of the player the chooser shows, or of the one player whose sessions are listed;
+    // none for several players'.
     PlayerGoals goals_of_chosen_player() const;
     // Shows the sessions of the chosen player (or all), keeping the chosen sessions among them.
     void show_chosen_player();

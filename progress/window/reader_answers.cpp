@@ -123,11 +123,18 @@ void ProgressWindow::show_chosen_player() {
 }
 
 PlayerGoals ProgressWindow::goals_of_chosen_player() const {
-    const SessionFilter filter = chooser->filter();
-    if (!filter.player_id)
+    std::optional<qint64> whose = chooser->filter().player_id;
+    // Every player's sessions that are one player's all the same: a household of one.
+    const std::vector<SessionSummary>& listed = model->sessions();
+    if (!whose && !listed.empty() &&
+        std::all_of(listed.begin(), listed.end(), [&](const SessionSummary& session) {
+            return session.player_id == listed.front().player_id;
+        }))
+        whose = listed.front().player_id;
+    if (!whose)
         return {};
     for (const PlayerEntry& player : players) {
-        if (player.id == *filter.player_id)
+        if (player.id == *whose)
             return player.goals;
     }
     return {};

@@ -59,6 +59,19 @@ std::optional<double> goal_value(Figure figure, const Goal& goal) {
     return std::nullopt;
 }
 
+// The scale with at most most_axis_ticks labels, the room past the outermost points counted:
+// a goal far from the points widens the range, and Qt Charts cuts labels that crowd to "...".
+ValueScale fitting_scale(double bottom, double top) {
+    for (int ticks = most_axis_ticks; ticks > 1; --ticks) {
+        const ValueScale scale = value_scale(bottom, top, ticks);
+        const double labels =
+            std::floor(scale.max / scale.step) - std::ceil(scale.min / scale.step) + 1;
+        if (labels <= most_axis_ticks)
+            return scale;
+    }
+    return value_scale(bottom, top, 1);
+}
+
 // Drawn without a legend entry: the key above the charts tells the lines' styles once, and the
 // legends keep room for the kinds' names.
 void leave_out_of_legend(QChart* chart, QAbstractSeries* series) {
@@ -213,6 +226,15 @@ void TrendCharts::draw() {
         first_ms = std::min(first_ms, day_ms(days.front().day));
         last_ms = std::max(last_ms, day_ms(days.back().day));
     }
+    // A best is drawn at its session's start, which a day's point may not reach.
+    for (const auto& kind_bests : {bests.share, bests.spread}) {
+        for (const auto& index : kind_bests) {
+            if (!index)
+                continue;
+            first_ms = std::min(first_ms, shown[*index].started.toMSecsSinceEpoch());
+            last_ms = std::max(last_ms, shown[*index].started.toMSecsSinceEpoch());
+        }
+    }
     const qint64 margin_ms = first_ms == last_ms
                                  ? lone_point_margin_ms
                                  : std::llround(double(last_ms - first_ms) * time_margin_share);
@@ -297,7 +319,7 @@ void TrendCharts::draw() {
             chart.zero->replace(
                 {{qreal(from.toMSecsSinceEpoch()), 0}, {qreal(to.toMSecsSinceEpoch()), 0}});
         }
-        set_value_scale(chart.y_axis, value_scale(bottom, top, most_axis_ticks));
+        set_value_scale(chart.y_axis, fitting_scale(bottom, top));
         set_chart_summary_and_tip(chart.view,
                                   format.texts()[Text::chart_name].arg(
                                       chart.view->chart()->title(),
