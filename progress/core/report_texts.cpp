@@ -77,8 +77,7 @@ const ReportTexts english_report_texts{{
     "%1: %2, set %3: %4",
     "met on %1",
     "not met yet",
-    "A goal is met on the first day whose last 7 days of practice hold at least 10 presses of "
-    "the kind, reach its share right and stay under its spread.",
+    "Met: the first day whose last 7 days hold 10 or more such presses that reach the goal.",
     "goal (%1)",
 }};
 
@@ -148,8 +147,7 @@ const ReportTexts chinese_report_texts{{
     "%1：%2，設定於 %3：%4",
     "於 %1 達成",
     "尚未達成",
-    "在最近 7 天的練習中，該種按壓至少有 10 "
-    "次、判定正確比例達到目標且分散度低於目標的第一天，即為達成目標之日。",
+    "達成日：最近 7 天內該種按壓至少 10 次且達到目標的第一天。",
     "目標（%1）",
 }};
 
