@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QXYSeries>
 
 #include <algorithm>
 
@@ -75,6 +76,21 @@ QList<double> levels_of(const QChart& chart, const QString& name) {
             levels << point.y();
     }
     return levels;
+}
+
+// Every point of the series of this name on the chart, lines and markers alike, in order.
+QList<QPointF> all_points(const QChart& chart, const QString& name) {
+    QList<QPointF> points;
+    for (QAbstractSeries* series : chart.series()) {
+        auto* xy = qobject_cast<QXYSeries*>(series);
+        if (xy != nullptr && xy->name() == name)
+            points << xy->points();
+    }
+    return points;
+}
+
+qreal at_ms(const QDate& day, int hour) {
+    return qreal(QDateTime(day, QTime(hour, 0), Qt::UTC).toMSecsSinceEpoch());
 }
 
 // Chooses the chooser's item of this text, as a click would, and waits for the charts.
@@ -322,6 +338,50 @@ private slots:
         QCOMPARE(again->spread_box(Label::long_press)->value(), 150);
         QCOMPARE(again->spread_box(Label::short_press)->text(), u"No goal"_qs);
         again->reject();
+    }
+
+    // Three sessions of ten short presses, each 450 ms below the threshold (a spread of 0):
+    //   1 Jan 10:00, 5 right | 3 Jan 10:00, 10 right | 8 Jan 10:00, 10 right
+    // The 7-day share: 50 % on the 1st, 75 % on the 3rd (15 of 20), 100 % on the 8th (the 1st
+    // gone). The best share is the first at 100 %, the 3rd's; the smallest spread the first of
+    // the three alike, the 1st's.
+    void the_over_time_charts_draw_the_rolling_mean_and_the_bests() {
+        const QDate first(2027, 1, 1);
+        {
+            FixtureRecord record(record_path);
+            const std::array<std::pair<int, int>, 3> days{{{0, 5}, {2, 10}, {7, 10}}};
+            for (const auto& [offset, right] : days) {
+                SessionRow session;
+                session.started_utc = QDateTime(first.addDays(offset), QTime(10, 0), Qt::UTC)
+                                          .toString(Qt::ISODateWithMs);
+                session.ended_utc = session.started_utc;
+                const qint64 id = record.add_session(session);
+                for (int i = 0; i < 10; ++i) {
+                    PressRow press;
+                    press.session_id = id;
+                    press.pressed_utc = session.started_utc;
+                    press.hold_ms = 400;
+                    press.judged_right = i < right;
+                    record.add_press(press);
+                }
+            }
+        }
+        const auto window = open_window(record_path);
+        QVERIFY(window);
+        window->chart_tabs()->setCurrentIndex(1);
+        const QChart& share = *chart_view(*window->trend_charts(), Figure::share_right)->chart();
+        const QChart& spread = *chart_view(*window->trend_charts(), Figure::spread)->chart();
+        const QList<QPointF> rolling{{at_ms(first, 0), 50},
+                                     {at_ms(first.addDays(2), 0), 75},
+                                     {at_ms(first.addDays(7), 0), 100}};
+        QTRY_COMPARE_WITH_TIMEOUT(all_points(share, u"7-day mean"_qs), rolling, window_wait_ms);
+        QCOMPARE(all_points(share, u"Personal best"_qs),
+                 (QList<QPointF>{{at_ms(first.addDays(2), 10), 100}}));
+        QCOMPARE(all_points(spread, u"Personal best"_qs), (QList<QPointF>{{at_ms(first, 10), 0}}));
+        // The best's star is drawn inside the time axis, per day as per session.
+        window->trend_charts()->set_step(TrendStep::day);
+        QTRY_COMPARE_WITH_TIMEOUT(all_points(share, u"7-day mean"_qs), rolling, window_wait_ms);
+        QCOMPARE(all_points(share, u"Personal best"_qs).size(), 1);
     }
 
     void players_are_added_renamed_and_deleted_from_the_window() {
