@@ -8,6 +8,7 @@
 #include "record/server_layout.h"
 #include "record/server_line.h"
 #include "record/server_store.h"
+#include "record/sql_dialect.h"
 #include "record/sqlite_store.h"
 
 #include "pg_kit.h"
@@ -264,6 +265,38 @@ private slots:
             QVERIFY2(error.contains(QLatin1String("permission denied")) ||
                          error.contains(QLatin1String("row-level security")),
                      qPrintable(error));
+    }
+
+    // The therapist sets a goal with the statement the record's goals are written with, and
+    // setting it again replaces it: one row per player and kind, the values bound.
+    void a_therapist_sets_and_replaces_a_goal() {
+        const QString database = fresh_record();
+        QVERIFY(!database.isEmpty());
+        const QString name = QStringLiteral("therapist_goal");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setConnectOptions(server->line(database, QStringLiteral("therapist")));
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QSqlQuery query(db);
+            for (const auto& [share, spread] :
+                 {std::pair{QVariant(90), QVariant(150)},
+                  std::pair{QVariant(QMetaType::fromType<int>()), QVariant(120)}}) {
+                QVERIFY(query.prepare(
+                    insert_or_update(SqlDialect::postgresql, layout::goals, "player_id, label")));
+                query.addBindValue(1);
+                query.addBindValue(QStringLiteral("long"));
+                query.addBindValue(share);
+                query.addBindValue(spread);
+                query.addBindValue(QStringLiteral("2027-01-03T12:00:00.000Z"));
+                QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(server->rows(database,
+                              QStringLiteral("SELECT player_id, label, share_right_percent IS NULL,"
+                                             " spread_ms FROM goals")),
+                 (QList<QVariantList>{{1, QStringLiteral("long"), true, 120}}));
     }
 
     // A therapist who deletes a player on the server deletes their goals with them.
