@@ -65,8 +65,10 @@ struct Reader {
     }
 };
 
+// `sessions_of` is the one player whose sessions were taken, if they are one player's.
 bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint64> player_id,
-                   const QTimeZone& zone, std::vector<ReportSession>& sessions) {
+                   const QTimeZone& zone, std::vector<ReportSession>& sessions,
+                   std::optional<qint64>& sessions_of) {
     QSqlQuery query(reader.db);
     query.setForwardOnly(true);
     query.prepare(QLatin1StringView(sessions_sql)
@@ -99,8 +101,12 @@ bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint6
     for (std::size_t i = 0; i < listed.size(); ++i) {
         ReportSession& session = listed[i].session;
         session.cut_short = cut_short[i];
-        if (scope.choice.takes_session(session.started, session.difficulty, zone))
-            sessions.push_back(std::move(session));
+        if (!scope.choice.takes_session(session.started, session.difficulty, zone))
+            continue;
+        sessions_of = sessions.empty() || sessions_of == listed[i].player
+                          ? std::optional(listed[i].player)
+                          : std::nullopt;
+        sessions.push_back(std::move(session));
     }
     return true;
 }
@@ -344,7 +350,8 @@ GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
     }
 
     Reader reader{db, {}};
-    if (!read_sessions(reader, scope, player_id, zone, data.sessions))
+    std::optional<qint64> sessions_of;
+    if (!read_sessions(reader, scope, player_id, zone, data.sessions, sessions_of))
         return fail(reader.error);
     if (!data.sessions.empty()) {
         if (!scan_presses(reader, scope.choice, data))
@@ -358,8 +365,10 @@ GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
     data.best_share = bests.share;
     data.best_spread = bests.spread;
     data.days = practice_days(tallies, zone);
-    if (player_id) {
-        const auto goals = fetch_goals(db, *player_id);
+    // Every player's sessions that are one player's all the same have that player's goals, as
+    // the window draws them.
+    if (const std::optional<qint64> whose = player_id ? player_id : sessions_of) {
+        const auto goals = fetch_goals(db, *whose);
         if (!goals.ok())
             return fail(goals.error);
         data.goals = goals.value;

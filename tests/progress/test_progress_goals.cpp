@@ -283,7 +283,8 @@ private slots:
         QVERIFY(left.contains(bo));
     }
 
-    // The report reads the chosen player's goal and the day it was first met, by the same rule.
+    // The report reads the chosen player's goal and the day it was first met, by the same rule;
+    // every player's report of one player's sessions reads that player's.
     void the_report_states_when_a_goal_was_first_met() {
         const QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("practice.sqlite"));
@@ -321,9 +322,9 @@ private slots:
         QCOMPARE(report.data.goal_first_met[0], std::optional(QDate(2027, 1, 8)));
         // No long presses: never met.
         QCOMPARE(report.data.goal_first_met[1], std::nullopt);
-        // Every player's report has no one's goals.
+        // Every player's report, of sessions that are all Ana's, states her goals too.
         const GatheredReport everyone = gather_report(record.database(), {}, QTimeZone::utc());
-        QVERIFY(!everyone.data.goals[0].any());
+        QCOMPARE(everyone.data.goal_first_met[0], std::optional(QDate(2027, 1, 8)));
     }
 };
 
