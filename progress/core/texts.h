@@ -166,10 +166,24 @@ enum class Text : std::size_t {
     cli_delete_player_needs_yes,
     cli_player_deleted,
     column_player,
+    cli_missing_value,
+    cli_bad_difficulty,
+    cli_bad_pointer,
+    cli_filter_needs_export,
+    cli_pointer_sessions,
+    filter_from,
+    filter_to,
+    filter_difficulties,
+    filter_pointers,
+    filter_pointer_note,
+    export_chosen_button,
+    export_chosen_title,
+    map_none,
+    stray_figures,
 };
-inline constexpr std::size_t text_count = 155;
+inline constexpr std::size_t text_count = 169;
 // A key added after the last one needs its count raised here too.
-static_assert(static_cast<std::size_t>(Text::column_player) + 1 == text_count);
+static_assert(static_cast<std::size_t>(Text::stray_figures) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;
