@@ -33,17 +33,18 @@ struct Command {
     Action action = Action::window;
     QString csv_target; // a path, or "-" for standard output
     CsvTable csv_table = CsvTable::presses;
-    QString record_path; // --record: another record to read; empty for the player's own
-    QString player;      // --player, or --delete-player's name; empty for every player
+    QString record_path;  // --record: another record to read; empty for the player's own
+    QString player;       // --player, or --delete-player's name; empty for every player
     SessionChoice choice; // --from, --to, --difficulty and --pointer of an export
-    QString mistake;     // one line, for Action::mistake
-    QString server_line; // --init-server=LINE: the server to make the record on; empty for
-                         // halvoro.conf's
+    QString mistake;      // one line, for Action::mistake
+    QString server_line;  // --init-server=LINE: the server to make the record on; empty for
+                          // halvoro.conf's
 };
 
 // Reads the program's arguments (the first is how it was started): --help, --version,
 // --csv FILE or --sessions-csv FILE (one of them) with --player NAME for one player's alone and
-// the filters of FilterOptions (--pointer not with --sessions-csv), --record FILE, each also as --option=VALUE, --list-players, and --delete-all or
+// the filters of FilterOptions (--pointer not with --sessions-csv), --record FILE, each also as
+// --option=VALUE, --list-players, and --delete-all or
 // --delete-player NAME with --yes. A delete without --yes is a mistake that deletes nothing, as is
 // anything else; --init-server[=LINE] stands alone. A mistake is described in one line.
 Command parse_command_line(const QStringList& arguments, const ProgressTexts& texts);

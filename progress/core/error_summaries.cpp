@@ -94,8 +94,8 @@ QString count_errors(sqlite3* handle, ErrorSummaries& summaries,
         const std::string_view pointer_text(
             reinterpret_cast<const char*>(sqlite3_column_text(prepared, 6)),
             std::size_t(sqlite3_column_bytes(prepared, 6)));
-        const auto pointer = std::find(layout::pointer_names.begin(),
-                                       layout::pointer_names.end(), pointer_text);
+        const auto pointer =
+            std::find(layout::pointer_names.begin(), layout::pointer_names.end(), pointer_text);
         if (pointer == layout::pointer_names.end())
             continue; // such a session is left to SQL
         SessionErrorSummary& of_pointer =

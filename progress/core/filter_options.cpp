@@ -55,10 +55,9 @@ bool FilterOptions::read(const QStringList& arguments, qsizetype& i, SessionChoi
         if (o == difficulty_index) {
             choice.difficulties.clear();
             for (const QString& name : names) {
-                const bool known = std::any_of(difficulty_names.begin(), difficulty_names.end(),
-                                               [&](const char* known_name) {
-                                                   return name == QLatin1StringView(known_name);
-                                               });
+                const bool known = std::any_of(
+                    difficulty_names.begin(), difficulty_names.end(),
+                    [&](const char* known_name) { return name == QLatin1StringView(known_name); });
                 if (!known) {
                     mistake = texts[Text::cli_bad_difficulty].arg(name.isEmpty() ? *value : name);
                     return true;

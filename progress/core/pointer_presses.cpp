@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 namespace halvoro::progress {
 
@@ -79,18 +78,37 @@ Fetched<PressesBySession> fetch_pointer_presses(const QSqlDatabase& db,
     const std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(prepared);
     sqlite3_bind_int64(prepared, 1, last_press_id);
 
-    // Each session-pointer's cells counted as they come, sorted once at the end.
-    QHash<qint64, std::array<std::unordered_map<quint16, quint32>, pointer_count>> cells;
+    // Each session's cells as they come, a pointer's apart; sorted and counted once the session's
+    // rows end (they come session by session, in the index's order).
+    std::array<std::vector<quint16>, pointer_count> pending;
     qint64 session_id = 0;
     SessionPresses* session = nullptr;
-    std::array<std::unordered_map<quint16, quint32>, pointer_count>* session_cells = nullptr;
+    const auto flush = [&] {
+        if (session == nullptr)
+            return;
+        for (std::size_t p = 0; p < pointer_count; ++p) {
+            std::vector<quint16>& raw = pending[p];
+            if (raw.empty())
+                continue;
+            std::sort(raw.begin(), raw.end());
+            std::vector<MapCell>& kept = session->pointers[p].cells;
+            for (std::size_t i = 0; i < raw.size();) {
+                std::size_t j = i;
+                while (j < raw.size() && raw[j] == raw[i])
+                    ++j;
+                kept.push_back({raw[i], quint32(j - i)});
+                i = j;
+            }
+            raw.clear();
+        }
+    };
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
         const qint64 id = sqlite3_column_int64(prepared, 0);
         if (session == nullptr || id != session_id) {
+            flush();
             const auto found = fetched.value.find(id);
             session = found == fetched.value.end() ? nullptr : &*found;
-            session_cells = &cells[id];
             session_id = id;
         }
         if (session == nullptr)
@@ -106,7 +124,7 @@ Fetched<PressesBySession> fetch_pointer_presses(const QSqlDatabase& db,
         ++presses.presses;
         presses.dx_sum_px += double(dx);
         presses.dy_sum_px += double(dy);
-        ++(*session_cells)[*pointer][cell_of(dx, dy)];
+        pending[*pointer].push_back(cell_of(dx, dy));
         const auto label = index_in(text_of(prepared, 2), layout::label_names);
         if (!label)
             continue;
@@ -116,18 +134,30 @@ Fetched<PressesBySession> fetch_pointer_presses(const QSqlDatabase& db,
         const double stray = sqlite3_column_double(prepared, 7);
         presses.stray[*label].add(1, stray, stray);
     }
+    flush();
     if (step != SQLITE_DONE) {
         fetched.error = QString::fromUtf8(sqlite3_errmsg(handle));
         return fetched;
     }
-    for (auto found = cells.cbegin(); found != cells.cend(); ++found) {
-        SessionPresses& session_presses = fetched.value[found.key()];
-        for (std::size_t p = 0; p < pointer_count; ++p) {
-            std::vector<MapCell>& kept = session_presses.pointers[p].cells;
-            for (const auto& [cell, count] : found.value()[p])
-                kept.push_back({cell, count});
-            std::sort(kept.begin(), kept.end(),
+    // A session whose rows came in more than one run has cells twice: counted together.
+    for (SessionPresses& of_session : fetched.value) {
+        for (PointerPresses& presses : of_session.pointers) {
+            std::vector<MapCell>& cells = presses.cells;
+            const auto out_of_order = std::adjacent_find(
+                cells.begin(), cells.end(),
+                [](const MapCell& a, const MapCell& b) { return a.cell >= b.cell; });
+            if (out_of_order == cells.end())
+                continue;
+            std::sort(cells.begin(), cells.end(),
                       [](const MapCell& a, const MapCell& b) { return a.cell < b.cell; });
+            std::vector<MapCell> combined;
+            for (const MapCell& cell : cells) {
+                if (!combined.empty() && combined.back().cell == cell.cell)
+                    combined.back().presses += cell.presses;
+                else
+                    combined.push_back(cell);
+            }
+            cells = std::move(combined);
         }
     }
     return fetched;
@@ -145,8 +175,9 @@ SessionSpreads chosen_spreads(const SessionPresses& session, const SessionChoice
     return spreads;
 }
 
-HoldFigures merge_pointer_presses(std::span<const std::pair<qint64, const SessionPresses*>> sessions,
-                                  const SessionChoice& choice) {
+HoldFigures
+merge_pointer_presses(std::span<const std::pair<qint64, const SessionPresses*>> sessions,
+                      const SessionChoice& choice) {
     HoldFigures figures;
     // One count a cell of the map: adding a session costs its own cells alone.
     std::array<std::vector<qint64>, pointer_count> grid;

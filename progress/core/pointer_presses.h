@@ -34,9 +34,9 @@ struct MapCell {
 // them, and their spreads for the hold errors' bins: small enough to keep for every session of
 // a large record, so that any choice of sessions and pointers is added up in memory.
 struct PointerPresses {
-    SessionSpreads spreads{};                       // by label
+    SessionSpreads spreads{};                      // by label
     std::array<StrayFigures, label_count> stray{}; // by label
-    std::vector<MapCell> cells;                     // by cell
+    std::vector<MapCell> cells;                    // by cell
     qint64 presses = 0;
     double dx_sum_px = 0; // exact, not clamped to the map
     double dy_sum_px = 0;
@@ -74,8 +74,9 @@ struct HoldFigures {
 };
 
 // Adds up the chosen pointers' presses of these sessions (pairs of id and presses).
-HoldFigures merge_pointer_presses(std::span<const std::pair<qint64, const SessionPresses*>> sessions,
-                                  const SessionChoice& choice);
+HoldFigures
+merge_pointer_presses(std::span<const std::pair<qint64, const SessionPresses*>> sessions,
+                      const SessionChoice& choice);
 
 // The spread of each label among the chosen pointers' presses of one session.
 SessionSpreads chosen_spreads(const SessionPresses& session, const SessionChoice& choice);

@@ -282,8 +282,7 @@ Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
 
 Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
-                                              qint64 last_press_id,
-                                              const SessionFilter& pointers) {
+                                              qint64 last_press_id, const SessionFilter& pointers) {
     return read_with_spreads<ErrorHistogram>(
         db, session_ids, last_press_id, pointers,
         [&](const QHash<qint64, SessionSpreads>& spreads) {

@@ -178,8 +178,7 @@ Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
 // Both of the above in one read transaction.
 Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
-                                              qint64 last_press_id,
-                                              const SessionFilter& pointers);
+                                              qint64 last_press_id, const SessionFilter& pointers);
 Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
                                               qint64 last_press_id = every_press);

@@ -113,8 +113,8 @@ struct ReaderThread {
 
     // The histogram and the hold figures of the chosen pointers' presses of `ids` from their
     // summaries; no value while one of them has none yet.
-    std::optional<std::pair<ErrorHistogram, HoldFigures>> merged(std::span<const qint64> ids,
-                                                                  const SessionChoice& choice) const {
+    std::optional<std::pair<ErrorHistogram, HoldFigures>>
+    merged(std::span<const qint64> ids, const SessionChoice& choice) const {
         std::vector<const SessionErrorSummary*> chosen;
         std::vector<std::pair<qint64, const SessionPresses*>> presses;
         chosen.reserve(ids.size() * pointer_count);
@@ -301,8 +301,8 @@ void RecordReader::read_histogram(const std::vector<qint64>& session_ids,
                 }
             }
             if (spread.ok()) {
-                errors = fetch_error_bins(db, session_ids, spread.value, state->last_press_id,
-                                          pointers);
+                errors =
+                    fetch_error_bins(db, session_ids, spread.value, state->last_press_id, pointers);
             } else {
                 errors.error = spread.error;
             }

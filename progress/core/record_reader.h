@@ -2,8 +2,8 @@
 #pragma once
 
 #include "progress/core/csv_export.h"
-#include "progress/core/pointer_presses.h"
 #include "progress/core/player_changes.h"
+#include "progress/core/pointer_presses.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_eraser.h"
 #include "progress/core/record_file.h"
@@ -69,9 +69,10 @@ signals:
     void histogram_read(const std::vector<qint64>& session_ids,
                         const halvoro::progress::Fetched<halvoro::progress::ErrorHistogram>& errors,
                         const std::array<bool, halvoro::progress::pointer_count>& pointers);
-    void hold_figures_read(const std::vector<qint64>& session_ids,
-                           const halvoro::progress::Fetched<halvoro::progress::HoldFigures>& figures,
-                           const std::array<bool, halvoro::progress::pointer_count>& pointers);
+    void
+    hold_figures_read(const std::vector<qint64>& session_ids,
+                      const halvoro::progress::Fetched<halvoro::progress::HoldFigures>& figures,
+                      const std::array<bool, halvoro::progress::pointer_count>& pointers);
     void erased(const halvoro::progress::EraseResult& result);
     void player_changed(const halvoro::progress::PlayerChangeResult& result);
     void player_erased(const halvoro::progress::EraseResult& result);

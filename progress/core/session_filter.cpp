@@ -19,7 +19,9 @@ constexpr char record_time_format[] = "yyyy-MM-ddTHH:mm:ss.zzzZ";
 
 // A local day's first instant as the record writes its times.
 QString first_instant(const QDate& day, const QTimeZone& zone) {
-    return QDateTime(day, QTime(0, 0), zone).toUTC().toString(QLatin1StringView(record_time_format));
+    return QDateTime(day, QTime(0, 0), zone)
+        .toUTC()
+        .toString(QLatin1StringView(record_time_format));
 }
 
 // "name0, name1, ...": one placeholder for each of `count` values.
@@ -113,8 +115,8 @@ QString SessionFilter::press_condition(QStringView alias) const {
     const std::vector<QString> names = chosen_pointer_names(choice);
     if (names.empty())
         return QStringLiteral("0 = 1");
-    return alias.toString() + QStringLiteral(".pointer IN (%1)")
-                       .arg(placeholders(pointer_placeholder, names.size()));
+    return alias.toString() +
+           QStringLiteral(".pointer IN (%1)").arg(placeholders(pointer_placeholder, names.size()));
 }
 
 std::vector<std::pair<QByteArray, QVariant>> SessionFilter::bound_values() const {

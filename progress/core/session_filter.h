@@ -25,8 +25,8 @@ inline constexpr char filter_player_placeholder[] = ":filter_player";
 // sessions: a session with mouse and pen presses counts only its pen presses when the pen alone
 // is chosen. An empty filter admits every session and press of the record.
 struct SessionFilter {
-    std::optional<qint64> player_id; // no value: every player
-    SessionChoice choice;            // days, difficulties, pointers
+    std::optional<qint64> player_id;                // no value: every player
+    SessionChoice choice;                           // days, difficulties, pointers
     std::optional<std::vector<qint64>> session_ids; // sorted; no value: every session
     QTimeZone zone = QTimeZone::systemTimeZone();   // whose days `choice` names
 

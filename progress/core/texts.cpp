@@ -215,7 +215,8 @@ constexpr ProgressTexts english_texts{{
     "halvoro-progress: --difficulty %1 is not easy, normal or hard",
     "halvoro-progress: --pointer %1 is not mouse, touch or pen",
     "halvoro-progress: %1 goes with --csv, --sessions-csv or --report",
-    "halvoro-progress: --pointer chooses presses: it goes with --csv or --report, not with --sessions-csv",
+    "halvoro-progress: --pointer chooses presses: it goes with --csv or --report, not with "
+    "--sessions-csv",
     "From",
     "to",
     "Difficulty:",
@@ -428,7 +429,8 @@ constexpr ProgressTexts chinese_texts{{
     "halvoro-progress：--difficulty %1 不是 easy、normal 或 hard",
     "halvoro-progress：--pointer %1 不是 mouse、touch 或 pen",
     "halvoro-progress：%1 須與 --csv、--sessions-csv 或 --report 一起使用",
-    "halvoro-progress：--pointer 選擇的是按壓，須與 --csv 或 --report 一起使用，不能與 --sessions-csv 併用",
+    "halvoro-progress：--pointer 選擇的是按壓，須與 --csv 或 --report 一起使用，不能與 "
+    "--sessions-csv 併用",
     "從",
     "到",
     "難度：",

@@ -56,7 +56,8 @@ FilterBar::FilterBar(const Formatter& format, QWidget* parent) : QWidget(parent)
 
     row->addWidget(new QLabel(texts[Text::filter_difficulties], this));
     for (std::size_t i = 0; i < difficulty_names.size(); ++i) {
-        difficulty_checks[i] = new QCheckBox(format.difficulty(QLatin1StringView(difficulty_names[i])), this);
+        difficulty_checks[i] =
+            new QCheckBox(format.difficulty(QLatin1StringView(difficulty_names[i])), this);
         difficulty_checks[i]->setChecked(true);
         connect(difficulty_checks[i], &QCheckBox::toggled, this, [this] { on_change(); });
         row->addWidget(difficulty_checks[i]);

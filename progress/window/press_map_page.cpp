@@ -94,15 +94,18 @@ PressMapPage::PressMapPage(const Formatter& format, QWidget* parent)
         row->addWidget(columns[p], 0, int(p));
         row->setColumnStretch(int(p), 1);
     }
-    column->addLayout(row, 3);
+    column->addLayout(row, 1);
     stray_label = new QLabel(page);
     stray_label->setWordWrap(true);
     stray_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(stray_label);
 
+    chart_heading = new QLabel(words[ReportText::stray_heading], page);
+    chart_heading->setWordWrap(true);
+    column->addWidget(chart_heading);
     chart_view = make_chart_view(words[ReportText::stray_heading], page);
     QChart* chart = chart_view->chart();
-    chart->setTitle(words[ReportText::stray_heading]);
+    // The line above it says what it shows; the plot keeps the height.
     chart->legend()->hide();
     stray_line = new QLineSeries(chart);
     stray_line->setPen(QPen(palette::long_press, line_width_px));
@@ -114,7 +117,7 @@ PressMapPage::PressMapPage(const Formatter& format, QWidget* parent)
     chart->addAxis(y_axis, Qt::AlignLeft);
     stray_line->attachAxis(x_axis);
     stray_line->attachAxis(y_axis);
-    column->addWidget(chart_view, 2);
+    column->addWidget(chart_view, 1);
     pages->addWidget(page);
     show_hint(format.texts()[Text::errors_hint]);
 }
@@ -161,8 +164,7 @@ bool PressMapPage::maps_shown() const {
 }
 
 QString PressMapPage::caption(Pointer pointer) const {
-    return press_map_caption(words, format.texts(), format, pointer,
-                             shown.maps[index_of(pointer)]);
+    return press_map_caption(words, format.texts(), format, pointer, shown.maps[index_of(pointer)]);
 }
 
 QString PressMapPage::stray_text() const {
@@ -181,10 +183,9 @@ QString PressMapPage::stray_text() const {
     };
     const StrayFigures& short_stray = stray[index_of(Label::short_press)];
     const StrayFigures& long_stray = stray[index_of(Label::long_press)];
-    return format.texts()[Text::stray_figures].arg(pixels(short_stray.mean_px()),
-                                                   pixels(most(short_stray)),
-                                                   pixels(long_stray.mean_px()),
-                                                   pixels(most(long_stray)));
+    return format.texts()[Text::stray_figures].arg(
+        pixels(short_stray.mean_px()), pixels(most(short_stray)), pixels(long_stray.mean_px()),
+        pixels(most(long_stray)));
 }
 
 void PressMapPage::draw() {
@@ -202,6 +203,7 @@ void PressMapPage::draw() {
     stray_line->replace(line);
     stray_line->setPointsVisible(line.size() <= most_marked_points);
     chart_view->setVisible(!line.isEmpty());
+    chart_heading->setVisible(!line.isEmpty());
     if (line.isEmpty())
         return;
     const qint64 first_ms = session_points.front().first.toMSecsSinceEpoch();
@@ -212,10 +214,9 @@ void PressMapPage::draw() {
     set_time_scale(x_axis, QDateTime::fromMSecsSinceEpoch(first_ms - margin_ms, Qt::UTC),
                    QDateTime::fromMSecsSinceEpoch(last_ms + margin_ms, Qt::UTC), format);
     set_value_scale(y_axis, value_scale(0, high, most_axis_ticks));
-    set_chart_summary_and_tip(
-        chart_view, format.texts()[Text::chart_name].arg(
-                        words[ReportText::stray_heading],
-                        described.join(format.texts()[Text::item_break])));
+    set_chart_summary_and_tip(chart_view, format.texts()[Text::chart_name].arg(
+                                              words[ReportText::stray_heading],
+                                              described.join(format.texts()[Text::item_break])));
 }
 
 } // namespace halvoro::progress

@@ -72,6 +72,7 @@ private:
     std::array<QLabel*, pointer_count> captions{};
     std::array<QWidget*, pointer_count> columns{};
     QLabel* stray_label = nullptr;
+    QLabel* chart_heading = nullptr;
     QChartView* chart_view = nullptr;
     QLineSeries* stray_line = nullptr;
     QCategoryAxis* x_axis = nullptr;

@@ -288,8 +288,8 @@ private slots:
             << QStringList{"--csv=-", "--pointer=touch,mouse", "--difficulty=normal"} << false
             << QList<int>{1, 2, 3, 4};
         QTest::newRow("a player's easy sessions")
-            << QStringList{"--sessions-csv", "-", "--player", "ana \"quick\", jr.", "--difficulty",
-                           "easy"}
+            << QStringList{"--sessions-csv", "-",   "--player", "ana \"quick\", jr.",
+                           "--difficulty",   "easy"}
             << true << QList<int>{3};
         QTest::newRow("some days, in UTC")
             << QStringList{"--sessions-csv", "-", "--from", "2026-03-01", "--to", "2026-03-02"}

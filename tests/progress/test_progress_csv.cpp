@@ -248,39 +248,39 @@ private slots:
         QTest::addColumn<QList<int>>("rows");
         const int presses = int(CsvTable::presses);
         const int per_session = int(CsvTable::sessions);
-        QTest::newRow("presses: no filter") << SessionFilter{} << presses
-                                            << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+        QTest::newRow("presses: no filter")
+            << SessionFilter{} << presses << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
         QTest::newRow("presses: Ana") << player(ana_id) << presses << QList<int>{1, 2, 3, 4};
-        QTest::newRow("presses: the pen") << pointers(false, false, true) << presses
-                                          << QList<int>{5, 6};
+        QTest::newRow("presses: the pen")
+            << pointers(false, false, true) << presses << QList<int>{5, 6};
         QTest::newRow("presses: mouse and touch screen")
             << pointers(true, true, false) << presses << QList<int>{1, 2, 3, 4, 7, 8};
         QTest::newRow("presses: hard") << difficulties({"hard"}) << presses << QList<int>{5, 6};
         QTest::newRow("presses: easy and normal")
             << difficulties({"easy", "normal"}) << presses << QList<int>{1, 2, 3, 4, 7};
-        QTest::newRow("presses: from 2 March") << days("2026-03-02", nullptr) << presses
-                                               << QList<int>{7};
-        QTest::newRow("presses: to 1 March") << days(nullptr, "2026-03-01") << presses
-                                             << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("presses: from 2 March")
+            << days("2026-03-02", nullptr) << presses << QList<int>{7};
+        QTest::newRow("presses: to 1 March")
+            << days(nullptr, "2026-03-01") << presses << QList<int>{1, 2, 3, 4, 5, 6};
         QTest::newRow("presses: 2 March alone, in Taipei")
             << days("2026-03-02", "2026-03-02", "Asia/Taipei") << presses << QList<int>{5, 6};
         QTest::newRow("presses: a day without sessions")
             << days("2026-03-05", "2026-03-09") << presses << QList<int>{};
-        QTest::newRow("presses: sessions 2 and 4") << sessions({2, 4}) << presses
-                                                   << QList<int>{5, 6, 7};
+        QTest::newRow("presses: sessions 2 and 4")
+            << sessions({2, 4}) << presses << QList<int>{5, 6, 7};
         QTest::newRow("presses: sessions 2 and 4, touch screen")
             << sessions({2, 4}, {false, true, false}) << presses << QList<int>{7};
         QTest::newRow("presses: no session chosen") << sessions({}) << presses << QList<int>{};
         QTest::newRow("sessions: 小明") << player(ming_id) << per_session << QList<int>{2, 4};
         QTest::newRow("sessions: hard") << difficulties({"hard"}) << per_session << QList<int>{2};
-        QTest::newRow("sessions: the pen") << pointers(false, false, true) << per_session
-                                           << QList<int>{1, 2, 3, 4};
-        QTest::newRow("sessions: from 3 March") << days("2026-03-03", nullptr) << per_session
-                                                << QList<int>{4};
+        QTest::newRow("sessions: the pen")
+            << pointers(false, false, true) << per_session << QList<int>{1, 2, 3, 4};
+        QTest::newRow("sessions: from 3 March")
+            << days("2026-03-03", nullptr) << per_session << QList<int>{4};
         QTest::newRow("sessions: from 3 March, in Taipei")
             << days("2026-03-03", nullptr, "Asia/Taipei") << per_session << QList<int>{3, 4};
-        QTest::newRow("sessions: chosen 1 and 3") << sessions({1, 3}) << per_session
-                                                  << QList<int>{1, 3};
+        QTest::newRow("sessions: chosen 1 and 3")
+            << sessions({1, 3}) << per_session << QList<int>{1, 3};
     }
     void filters_choose_the_rows() {
         QFETCH(SessionFilter, filter);

@@ -306,8 +306,7 @@ private slots:
         const HoldFigures figures = merge_pointer_presses(first, mouse);
         const PressMap& map = figures.maps[index_of(Pointer::mouse)];
         QCOMPARE(map.presses, qint64(3));
-        QCOMPARE(map.points,
-                 (std::vector<PressPoint>{{-7, 2, 1}, {0, 0, 1}, {3, -4, 1}}));
+        QCOMPARE(map.points, (std::vector<PressPoint>{{-7, 2, 1}, {0, 0, 1}, {3, -4, 1}}));
         QCOMPARE(*map.mean_offset(), QPointF(-4.0 / 120, -2.0 / 120));
         QCOMPARE(figures.maps[index_of(Pointer::touch)].presses, qint64(0));
         // Its long presses: c alone, which did not move.

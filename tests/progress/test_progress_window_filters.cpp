@@ -54,8 +54,8 @@ QList<qint64> listed_ids(const ProgressWindow& window) {
     const auto* source = static_cast<const SessionTableModel*>(
         static_cast<const QAbstractProxyModel*>(&model)->sourceModel());
     for (int row = 0; row < model.rowCount(); ++row) {
-        const QModelIndex index = static_cast<const QAbstractProxyModel*>(&model)->mapToSource(
-            model.index(row, 0));
+        const QModelIndex index =
+            static_cast<const QAbstractProxyModel*>(&model)->mapToSource(model.index(row, 0));
         ids << source->sessions()[std::size_t(index.row())].id;
     }
     return ids;
@@ -111,17 +111,18 @@ private slots:
                                  << QStringLiteral("4 sessions, 2 presses");
         SessionChoice hard;
         hard.difficulties = {QStringLiteral("hard")};
-        QTest::newRow("hard") << hard << QList<qint64>{2} << QStringLiteral("1 sessions, 2 presses");
+        QTest::newRow("hard") << hard << QList<qint64>{2}
+                              << QStringLiteral("1 sessions, 2 presses");
         QTest::newRow("from 2 March") << days("2026-03-02", nullptr) << QList<qint64>{4, 3}
                                       << QStringLiteral("2 sessions, 1 presses");
         SessionChoice first_day_touch = days(nullptr, "2026-03-01");
         first_day_touch.pointers = {false, true, false};
-        QTest::newRow("to 1 March, touch screen") << first_day_touch << QList<qint64>{2, 1}
-                                                  << QStringLiteral("2 sessions, 1 presses");
+        QTest::newRow("to 1 March, touch screen")
+            << first_day_touch << QList<qint64>{2, 1} << QStringLiteral("2 sessions, 1 presses");
         SessionChoice mouse_not_hard = only(true, false, false);
         mouse_not_hard.difficulties = {QStringLiteral("easy"), QStringLiteral("normal")};
-        QTest::newRow("easy and normal, mouse") << mouse_not_hard << QList<qint64>{4, 3, 1}
-                                                << QStringLiteral("3 sessions, 3 presses");
+        QTest::newRow("easy and normal, mouse")
+            << mouse_not_hard << QList<qint64>{4, 3, 1} << QStringLiteral("3 sessions, 3 presses");
         QTest::newRow("days without sessions")
             << days("2026-04-01", "2026-04-30") << QList<qint64>{}
             << QStringLiteral("0 sessions, 0 presses");
@@ -197,12 +198,13 @@ private slots:
                  QStringLiteral("Touch screen: 1 presses, mean +0.30 right, -0.23 down (circle "
                                 "radius 1)"));
         QVERIFY(!page.map_view(Pointer::mouse)->isVisibleTo(&page));
-        QVERIFY2(page.stray_text().endsWith(
-                     QStringLiteral("long presses: mean 9.9 px, most 12.0 px")),
-                 qPrintable(page.stray_text()));
+        QVERIFY2(
+            page.stray_text().endsWith(QStringLiteral("long presses: mean 9.9 px, most 12.0 px")),
+            qPrintable(page.stray_text()));
         // Each session's long presses: session 1's d alone (12), session 2's f (7.75).
         window->chart_tabs()->setCurrentWidget(window->press_map_page());
-        const auto* line = static_cast<const QLineSeries*>(page.stray_chart()->chart()->series().at(0));
+        const auto* line =
+            static_cast<const QLineSeries*>(page.stray_chart()->chart()->series().at(0));
         QTRY_COMPARE(line->points().size(), qsizetype(2));
         QCOMPARE(line->points().at(0).y(), 12.0);
         QCOMPARE(line->points().at(1).y(), 7.75);
@@ -273,8 +275,7 @@ private slots:
         const auto window = open_window(record_path, Language::chinese);
         QVERIFY(window);
         QCOMPARE(window->filter_bar()->from_box()->text(), QStringLiteral("從"));
-        QCOMPARE(window->filter_bar()->pointer_box(Pointer::pen)->text(),
-                 QStringLiteral("觸控筆"));
+        QCOMPARE(window->filter_bar()->pointer_box(Pointer::pen)->text(), QStringLiteral("觸控筆"));
         QCOMPARE(window->export_chosen_button_shown()->text(), QStringLiteral("匯出所選練習…"));
         filter(*window, only(true, false, false));
         QCOMPARE(window->pointer_note()->text(),
