@@ -38,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -225,8 +226,9 @@ BENCHMARK(choose)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Waits for both answers of a choice: its hold errors and its press maps.
-bool wait_for_charts(ProgressWindow& window) {
+// Does `change` and waits for both answers it brings: its hold errors and its press maps (drawn
+// at once, while `change` runs, when nothing is chosen).
+template <typename Change> bool wait_for_charts(ProgressWindow& window, Change change) {
     bool errors = false;
     bool maps = false;
     QEventLoop loop;
@@ -246,7 +248,8 @@ bool wait_for_charts(ProgressWindow& window) {
     });
     QObject::connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
     limit.start(wait_ms);
-    const bool answered = loop.exec() == 0;
+    change();
+    const bool answered = (errors && maps) || loop.exec() == 0;
     QObject::disconnect(on_errors);
     QObject::disconnect(on_maps);
     return answered;
@@ -262,8 +265,7 @@ void filter(benchmark::State& state) {
     std::vector<qint64> every;
     for (qint64 id = 1; id <= record_sessions; ++id)
         every.push_back(id);
-    window.choose_sessions(every);
-    if (!wait_for_charts(window)) {
+    if (!wait_for_charts(window, [&] { window.choose_sessions(every); })) {
         state.SkipWithError("the charts were not drawn");
         return;
     }
@@ -277,7 +279,8 @@ void filter(benchmark::State& state) {
         narrow.difficulties = {QStringLiteral("hard")};
         break;
     case 2:
-        narrow.from = QDate::currentDate().addDays(-90);
+        // The last 90 days of the record: the range's end starts on its last day.
+        narrow.from = window.filter_bar()->to_edit()->date().addDays(-89);
         break;
     default:
         break;
@@ -292,13 +295,16 @@ void filter(benchmark::State& state) {
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        if (state.range(0) == 3) {
-            window.player_chooser()->choose(
-                flip && !players.isEmpty() ? std::optional<qint64>(players.first()) : std::nullopt);
-        } else {
-            window.filter_bar()->set_choice(flip ? narrow : SessionChoice{});
-        }
-        if (!wait_for_charts(window))
+        const bool drawn = wait_for_charts(window, [&] {
+            if (state.range(0) == 3) {
+                window.player_chooser()->choose(flip && !players.isEmpty()
+                                                    ? std::optional<qint64>(players.first())
+                                                    : std::nullopt);
+            } else {
+                window.filter_bar()->set_choice(flip ? narrow : SessionChoice{});
+            }
+        });
+        if (!drawn)
             state.SkipWithError("the charts were not drawn");
         // The maps painted, as the screen would show them.
         benchmark::DoNotOptimize(window.press_map_page()->grab());
