@@ -226,6 +226,7 @@ constexpr ProgressTexts english_texts{{
     "Export the chosen sessions' presses as CSV",
     "No presses of the chosen pointers in the chosen sessions.",
     "Movement while held — short presses: mean %1, most %2; long presses: mean %3, most %4",
+    "Choose one or more sessions in the list to see where their presses land.",
 }};
 
 // Traditional Chinese.
@@ -440,6 +441,7 @@ constexpr ProgressTexts chinese_texts{{
     "將所選練習場次的按壓匯出為 CSV",
     "所選的練習場次中沒有所選指標裝置的按壓。",
     "按住時的移動 — 短按：平均 %1、最多 %2；長按：平均 %3、最多 %4",
+    "在清單中選擇一場或多場練習，即可查看按壓落點。",
 }};
 
 static_assert(english_texts.whole() && chinese_texts.whole());

@@ -180,10 +180,11 @@ enum class Text : std::size_t {
     export_chosen_title,
     map_none,
     stray_figures,
+    map_hint,
 };
-inline constexpr std::size_t text_count = 169;
+inline constexpr std::size_t text_count = 170;
 // A key added after the last one needs its count raised here too.
-static_assert(static_cast<std::size_t>(Text::stray_figures) + 1 == text_count);
+static_assert(static_cast<std::size_t>(Text::map_hint) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;

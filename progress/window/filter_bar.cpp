@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <span>
 
 namespace halvoro::progress {
 

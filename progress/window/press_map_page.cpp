@@ -119,7 +119,7 @@ PressMapPage::PressMapPage(const Formatter& format, QWidget* parent)
     stray_line->attachAxis(y_axis);
     column->addWidget(chart_view, 1);
     pages->addWidget(page);
-    show_hint(format.texts()[Text::errors_hint]);
+    show_hint(format.texts()[Text::map_hint]);
 }
 
 void PressMapPage::show_hint(const QString& text) {

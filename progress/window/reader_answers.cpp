@@ -199,7 +199,7 @@ void ProgressWindow::on_selection_changed() {
     export_chosen_button->setEnabled(shown_state == State::record && !chosen_ids.empty());
     if (chosen_ids.empty()) {
         errors->show_hint(texts[Text::errors_hint]);
-        press_maps->show_hint(texts[Text::errors_hint]);
+        press_maps->show_hint(texts[Text::map_hint]);
         emit errors_drawn();
         emit press_maps_drawn();
         return;

@@ -104,33 +104,37 @@ private slots:
         QTest::addColumn<SessionChoice>("choice");
         QTest::addColumn<QList<qint64>>("listed");
         QTest::addColumn<QString>("counts");
+        // Whether the chosen session (the newest listed, 4 while it is) has presses to map.
+        QTest::addColumn<bool>("maps");
         QTest::newRow("none") << SessionChoice{} << QList<qint64>{4, 3, 2, 1}
-                              << QStringLiteral("4 sessions, 7 presses");
+                              << QStringLiteral("4 sessions, 7 presses") << true;
         // Sessions stay listed: the pointers choose presses.
         QTest::newRow("the pen") << only(false, false, true) << QList<qint64>{4, 3, 2, 1}
-                                 << QStringLiteral("4 sessions, 2 presses");
+                                 << QStringLiteral("4 sessions, 2 presses") << false;
         SessionChoice hard;
         hard.difficulties = {QStringLiteral("hard")};
-        QTest::newRow("hard") << hard << QList<qint64>{2}
-                              << QStringLiteral("1 sessions, 2 presses");
+        QTest::newRow("hard") << hard << QList<qint64>{2} << QStringLiteral("1 sessions, 2 presses")
+                              << true;
         QTest::newRow("from 2 March") << days("2026-03-02", nullptr) << QList<qint64>{4, 3}
-                                      << QStringLiteral("2 sessions, 1 presses");
+                                      << QStringLiteral("2 sessions, 1 presses") << true;
         SessionChoice first_day_touch = days(nullptr, "2026-03-01");
         first_day_touch.pointers = {false, true, false};
         QTest::newRow("to 1 March, touch screen")
-            << first_day_touch << QList<qint64>{2, 1} << QStringLiteral("2 sessions, 1 presses");
+            << first_day_touch << QList<qint64>{2, 1} << QStringLiteral("2 sessions, 1 presses")
+            << false;
         SessionChoice mouse_not_hard = only(true, false, false);
         mouse_not_hard.difficulties = {QStringLiteral("easy"), QStringLiteral("normal")};
-        QTest::newRow("easy and normal, mouse")
-            << mouse_not_hard << QList<qint64>{4, 3, 1} << QStringLiteral("3 sessions, 3 presses");
+        QTest::newRow("easy and normal, mouse") << mouse_not_hard << QList<qint64>{4, 3, 1}
+                                                << QStringLiteral("3 sessions, 3 presses") << false;
         QTest::newRow("days without sessions")
             << days("2026-04-01", "2026-04-30") << QList<qint64>{}
-            << QStringLiteral("0 sessions, 0 presses");
+            << QStringLiteral("0 sessions, 0 presses") << false;
     }
     void the_filters_narrow_the_list_and_the_status_line() {
         QFETCH(SessionChoice, choice);
         QFETCH(QList<qint64>, listed);
         QFETCH(QString, counts);
+        QFETCH(bool, maps);
         const auto window = open_window(record_path);
         QVERIFY(window);
         filter(*window, choice);
@@ -138,6 +142,7 @@ private slots:
         QCOMPARE(listed_ids(*window), listed);
         QCOMPARE(status_text(*window), counts + QStringLiteral(" in ") + record_path);
         QCOMPARE(window->pointer_note()->isVisibleTo(window.get()), !choice.every_pointer());
+        QCOMPARE(window->press_map_page()->maps_shown(), maps);
     }
 
     // Session 1 made a (short -255, right) and b (short +50, wrong) and c (long +150, right) with
