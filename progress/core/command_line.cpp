@@ -3,6 +3,7 @@
 
 #include "progress/core/csv_export.h"
 #include "progress/core/display_format.h"
+#include "progress/core/filter_options.h"
 #include "progress/core/goal_command.h"
 #include "progress/core/init_server.h"
 #include "progress/core/players.h"
@@ -91,6 +92,7 @@ int write_record(const Command& command, const QString& record_path, const Progr
             return exit_failure;
         filter.player_id = player->id;
     }
+    filter.choice = command.choice;
     CsvResult result;
     if (command.csv_target == standard_output_name) {
         if (source != nullptr) {
@@ -214,6 +216,7 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
     bool kind_seen = false;
     bool right_seen = false;
     bool spread_seen = false;
+    FilterOptions filters(texts, report_texts_matching(texts));
     const auto mistake = [&command](const QString& line) {
         command.action = Command::Action::mistake;
         command.mistake = line;
@@ -236,6 +239,11 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
         }
         if (argument == u"--version") {
             command.action = Command::Action::version;
+            continue;
+        }
+        if (QString line; filters.read(arguments, i, command.choice, line)) {
+            if (!line.isEmpty())
+                return mistake(line);
             continue;
         }
         bool export_option = false;
@@ -383,6 +391,12 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
         return mistake(texts[Text::cli_goal_needs_kind]);
     if (record_seen && set_goal_seen)
         return mistake(texts[Text::cli_options_together].arg(record_option, set_goal_option));
+    if (const QString given = filters.first_given(); !given.isEmpty() && !csv_seen)
+        return mistake(texts[Text::cli_filter_needs_export].arg(given));
+    if (filters.pointer_given() && command.csv_table == CsvTable::sessions)
+        return mistake(texts[Text::cli_pointer_sessions]);
+    if (const QString line = filters.check(command.choice); !line.isEmpty())
+        return mistake(line);
     if (yes_seen && !deleting)
         return mistake(texts[Text::cli_yes_alone]);
     // A delete cannot be undone: one typed without its confirmation deletes nothing.

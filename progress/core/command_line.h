@@ -3,6 +3,7 @@
 
 #include "progress/core/csv_export.h"
 #include "progress/core/goals.h"
+#include "progress/core/session_choice.h"
 #include "progress/core/texts.h"
 
 #include <QIODevice>
@@ -36,19 +37,21 @@ struct Command {
     CsvTable csv_table = CsvTable::presses;
     QString record_path; // --record: another record to read; empty for the player's own
     QString player;      // --player, --delete-player's or --set-goal's name; empty for every player
-    QString mistake;     // one line, for Action::mistake
-    QString server_line; // --init-server=LINE: the server to make the record on; empty for
-                         // halvoro.conf's
+    SessionChoice choice; // --from, --to, --difficulty and --pointer of an export
+    QString mistake;      // one line, for Action::mistake
+    QString server_line;  // --init-server=LINE: the server to make the record on; empty for
+                          // halvoro.conf's
     Label goal_kind = Label::short_press; // --kind, for --set-goal
     Goal goal;                            // --right and --spread, for --set-goal
 };
 
 // Reads the program's arguments (the first is how it was started): --help, --version,
-// --csv FILE or --sessions-csv FILE (one of them) with --player NAME for one player's alone,
-// --record FILE, each also as --option=VALUE, --list-players, and --delete-all or
-// --delete-player NAME with --yes, and --set-goal NAME with --kind short|long and --right N
-// and --spread M, either or neither. A delete without --yes is a mistake that deletes nothing, as
-// is anything else; --init-server[=LINE] stands alone. A mistake is described in one line.
+// --csv FILE or --sessions-csv FILE (one of them) with --player NAME for one player's alone and
+// the filters of FilterOptions (--pointer not with --sessions-csv), --record FILE, each also as
+// --option=VALUE, --list-players, and --delete-all or --delete-player NAME with --yes, and
+// --set-goal NAME with --kind short|long and --right N and --spread M, either or neither. A
+// delete without --yes is a mistake that deletes nothing, as is anything else;
+// --init-server[=LINE] stands alone. A mistake is described in one line.
 Command parse_command_line(const QStringList& arguments, const ProgressTexts& texts);
 
 // Does what a command other than Action::window asks, writing to `out` and `err`, and gives the

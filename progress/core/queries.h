@@ -19,6 +19,8 @@
 
 namespace halvoro::progress {
 
+struct SessionFilter;
+
 // A tally for each kind of press, short and long.
 using LabelTallies = std::array<Tally, label_count>;
 
@@ -132,9 +134,15 @@ ErrorHistogram histogram_layout(const SessionSpreads& spreads);
 // Presses up to this id: all of them.
 inline constexpr qint64 every_press = std::numeric_limits<qint64>::max();
 
-// The spread of each label in each of these sessions, among their presses up to `last_press_id`;
-// every session asked for has an entry. The tolerance lives outside the presses' index, so this
-// reads the presses themselves: the window keeps what it reads (RecordReader).
+// The spread of each label in each of these sessions, among their presses up to `last_press_id`
+// made with the pointers `pointers` takes (its other choices are not looked at); every session
+// asked for has an entry. The tolerance lives outside the presses' index, so this reads the
+// presses themselves: the window keeps what it reads (RecordReader).
+Fetched<QHash<qint64, SessionSpreads>> fetch_spreads(const QSqlDatabase& db,
+                                                     std::span<const qint64> session_ids,
+                                                     qint64 last_press_id,
+                                                     const SessionFilter& pointers);
+// ... of every pointer.
 Fetched<QHash<qint64, SessionSpreads>> fetch_spreads(const QSqlDatabase& db,
                                                      std::span<const qint64> session_ids,
                                                      qint64 last_press_id = every_press);
@@ -144,7 +152,7 @@ Fetched<QHash<qint64, SessionSpreads>> fetch_spreads(const QSqlDatabase& db,
 // an empty result; a transaction that cannot begin or a failed read, no value and its words.
 template <typename Result, typename Then>
 Fetched<Result> read_with_spreads(const QSqlDatabase& db, std::span<const qint64> session_ids,
-                                  qint64 last_press_id, Then then) {
+                                  qint64 last_press_id, const SessionFilter& pointers, Then then) {
     Fetched<Result> fetched;
     if (session_ids.empty())
         return fetched;
@@ -153,7 +161,7 @@ Fetched<Result> read_with_spreads(const QSqlDatabase& db, std::span<const qint64
         fetched.error = transaction.failure;
         return fetched;
     }
-    const auto spreads = fetch_spreads(db, session_ids, last_press_id);
+    const auto spreads = fetch_spreads(db, session_ids, last_press_id, pointers);
     if (!spreads.ok()) {
         fetched.error = spreads.error;
         return fetched;
@@ -161,15 +169,22 @@ Fetched<Result> read_with_spreads(const QSqlDatabase& db, std::span<const qint64
     return then(spreads.value);
 }
 
-// The bins of these sessions' presses up to `last_press_id`, for their spreads (no bins when
-// they spread over no presses). The bins come back from SQL, counted over the presses' index:
-// only counts per bin, never the presses.
+// The bins of these sessions' presses up to `last_press_id` made with the pointers `pointers`
+// takes, for their spreads (no bins when they spread over no presses). The bins come back from
+// SQL, counted over the presses' index: only counts per bin, never the presses.
+Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
+                                         std::span<const qint64> session_ids,
+                                         const SessionSpreads& spreads, qint64 last_press_id,
+                                         const SessionFilter& pointers);
 Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
                                          std::span<const qint64> session_ids,
                                          const SessionSpreads& spreads,
                                          qint64 last_press_id = every_press);
 
 // Both of the above in one read transaction.
+Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
+                                              std::span<const qint64> session_ids,
+                                              qint64 last_press_id, const SessionFilter& pointers);
 Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
                                               qint64 last_press_id = every_press);

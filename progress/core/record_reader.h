@@ -4,6 +4,7 @@
 #include "progress/core/csv_export.h"
 #include "progress/core/goals.h"
 #include "progress/core/player_changes.h"
+#include "progress/core/pointer_presses.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_eraser.h"
 #include "progress/core/record_file.h"
@@ -42,8 +43,10 @@ public:
     // Opens the record afresh (a game may have created it, or the player deleted it) and reads
     // its sessions: answered by sessions_listed, then sessions_tallied, then summaries_read.
     void read_sessions();
-    // Answered by histogram_read. Of several waiting, only the newest runs.
-    void read_histogram(const std::vector<qint64>& session_ids);
+    // Answered by histogram_read, then hold_figures_read: the presses of these sessions made with
+    // the pointers `filter` takes (its other choices are the caller's). Of several waiting, only
+    // the newest runs.
+    void read_histogram(const std::vector<qint64>& session_ids, const SessionFilter& filter = {});
     // Deletes every record, then reads the sessions again: answered by erased, then as
     // read_sessions.
     void erase_all();
@@ -65,9 +68,14 @@ signals:
                          const halvoro::progress::Fetched<halvoro::progress::SessionList>& list);
     // The same sessions with their figures.
     void sessions_tallied(const halvoro::progress::Fetched<halvoro::progress::SessionList>& list);
+    // Which pointers' presses an answer counts is its last argument.
+    void histogram_read(const std::vector<qint64>& session_ids,
+                        const halvoro::progress::Fetched<halvoro::progress::ErrorHistogram>& errors,
+                        const std::array<bool, halvoro::progress::pointer_count>& pointers);
     void
-    histogram_read(const std::vector<qint64>& session_ids,
-                   const halvoro::progress::Fetched<halvoro::progress::ErrorHistogram>& errors);
+    hold_figures_read(const std::vector<qint64>& session_ids,
+                      const halvoro::progress::Fetched<halvoro::progress::HoldFigures>& figures,
+                      const std::array<bool, halvoro::progress::pointer_count>& pointers);
     void erased(const halvoro::progress::EraseResult& result);
     void player_changed(const halvoro::progress::PlayerChangeResult& result);
     void player_erased(const halvoro::progress::EraseResult& result);

@@ -6,6 +6,7 @@
 
 #include "progress/core/players.h"
 #include "progress/core/record_file.h"
+#include "progress/core/session_filter.h"
 #include "record/record_layout.h"
 #include "rules/level.h"
 
@@ -66,15 +67,15 @@ struct Reader {
 };
 
 // `sessions_of` is the one player whose sessions were taken, if they are one player's.
-bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint64> player_id,
-                   const QTimeZone& zone, std::vector<ReportSession>& sessions,
-                   std::optional<qint64>& sessions_of) {
+bool read_sessions(Reader& reader, const ReportScope& scope, const SessionFilter& filter,
+                   std::vector<ReportSession>& sessions, std::optional<qint64>& sessions_of) {
     QSqlQuery query(reader.db);
     query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(sessions_sql)
-                      .arg(player_id ? QLatin1StringView(of_player_sql) : QLatin1StringView()));
-    if (player_id)
-        query.addBindValue(*player_id);
+    query.prepare(
+        QLatin1StringView(sessions_sql)
+            .arg(filter.player_id ? QLatin1StringView(of_player_sql) : QLatin1StringView()));
+    if (filter.player_id)
+        query.addBindValue(*filter.player_id);
     if (!reader.run(query))
         return false;
     struct Listed {
@@ -101,7 +102,8 @@ bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint6
     for (std::size_t i = 0; i < listed.size(); ++i) {
         ReportSession& session = listed[i].session;
         session.cut_short = cut_short[i];
-        if (!scope.choice.takes_session(session.started, session.difficulty, zone))
+        if (!filter.admits_session(session.id, listed[i].player, session.started,
+                                   session.difficulty))
             continue;
         sessions_of = sessions.empty() || sessions_of == listed[i].player
                           ? std::optional(listed[i].player)
@@ -145,7 +147,7 @@ std::optional<Enum> enum_of(std::string_view text, const std::array<std::string_
 // the stray, the offsets and the tolerance are not in it. Summed per session, kind and pointer;
 // errors counted per millisecond, so that the histogram's bins are made after the pass from the
 // spreads it found, exactly as SQL would count them.
-bool scan_presses(Reader& reader, const SessionChoice& choice, ReportData& data) {
+bool scan_presses(Reader& reader, const SessionFilter& filter, ReportData& data) {
     QHash<qint64, std::size_t> position;
     qint64 first_id = std::numeric_limits<qint64>::max();
     qint64 last_id = std::numeric_limits<qint64>::min();
@@ -179,7 +181,7 @@ bool scan_presses(Reader& reader, const SessionChoice& choice, ReportData& data)
             continue;
         const auto label = enum_of<Label>(text_of(raw, 1), layout::label_names);
         const auto pointer = enum_of<Pointer>(text_of(raw, 2), layout::pointer_names);
-        if (!label || !pointer || !choice.takes(*pointer))
+        if (!label || !pointer || !filter.takes(*pointer))
             continue;
         ReportSession& session = data.sessions[*found];
         const std::size_t l = index_of(*label);
@@ -243,8 +245,8 @@ bool scan_presses(Reader& reader, const SessionChoice& choice, ReportData& data)
     return true;
 }
 
-bool read_device_tests(Reader& reader, std::optional<qint64> player_id, const SessionChoice& choice,
-                       const QTimeZone& zone, std::vector<DeviceResult>& results) {
+bool read_device_tests(Reader& reader, const SessionFilter& filter,
+                       std::vector<DeviceResult>& results) {
     QSqlQuery query(reader.db);
     query.setForwardOnly(true);
     query.prepare(QLatin1StringView(device_table_sql));
@@ -253,21 +255,21 @@ bool read_device_tests(Reader& reader, std::optional<qint64> player_id, const Se
         return false;
     if (!query.next() || query.value(0).toInt() == 0)
         return reader.finished(query); // a record from before the device test
-    query.prepare(QLatin1StringView(device_tests_sql)
-                      .arg(player_id ? QLatin1StringView(of_player_sql) : QLatin1StringView()));
-    if (player_id)
-        query.addBindValue(*player_id);
+    query.prepare(
+        QLatin1StringView(device_tests_sql)
+            .arg(filter.player_id ? QLatin1StringView(of_player_sql) : QLatin1StringView()));
+    if (filter.player_id)
+        query.addBindValue(*filter.player_id);
     if (!reader.run(query))
         return false;
-    SessionChoice days_only;
-    days_only.from = choice.from;
-    days_only.to = choice.to;
+    // The query keeps to the player: the days are left.
+    const qint64 player = filter.player_id.value_or(0);
     while (query.next()) {
         DeviceResult result;
         result.started = utc_from(query.value(0));
         if (!query.value(1).isNull())
             result.tp_bits_per_s = query.value(1).toDouble();
-        if (days_only.takes_session(result.started, {}, zone))
+        if (filter.admits_test(player, result.started))
             results.push_back(result);
     }
     return reader.finished(query);
@@ -349,15 +351,20 @@ GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
         data.every_player = false;
     }
 
+    // What the report looks at, as the window and the exports test it.
+    SessionFilter filter;
+    filter.player_id = player_id;
+    filter.choice = scope.choice;
+    filter.zone = zone;
     Reader reader{db, {}};
     std::optional<qint64> sessions_of;
-    if (!read_sessions(reader, scope, player_id, zone, data.sessions, sessions_of))
+    if (!read_sessions(reader, scope, filter, data.sessions, sessions_of))
         return fail(reader.error);
     if (!data.sessions.empty()) {
-        if (!scan_presses(reader, scope.choice, data))
+        if (!scan_presses(reader, filter, data))
             return fail(reader.error);
     }
-    if (!read_device_tests(reader, player_id, scope.choice, zone, data.device_tests))
+    if (!read_device_tests(reader, filter, data.device_tests))
         return fail(reader.error);
 
     const std::vector<SessionTallies> tallies = tallies_of(data.sessions);

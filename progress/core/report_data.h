@@ -37,7 +37,9 @@ struct StrayFigures {
     double max_px = 0;
 
     void add(qint64 count, double sum, double max);
+    void add(const StrayFigures& other) { add(other.presses, other.sum_px, other.max_px); }
     std::optional<double> mean_px() const;
+    friend bool operator==(const StrayFigures&, const StrayFigures&) = default;
 };
 
 // Presses that began at one offset from the circle's centre, in whole pixels of the game.
@@ -58,6 +60,7 @@ struct PressMap {
     // The mean offset as a share of the circle's radius (1: on its edge), right and down
     // positive, as on the screen. Empty for no presses.
     std::optional<QPointF> mean_offset() const;
+    friend bool operator==(const PressMap&, const PressMap&) = default;
 };
 
 struct PointerFigures {

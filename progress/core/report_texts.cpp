@@ -155,4 +155,8 @@ const ReportTexts& report_texts_for(Language language) {
     return language == Language::chinese ? chinese_report_texts : english_report_texts;
 }
 
+const ReportTexts& report_texts_matching(const ProgressTexts& texts) {
+    return &texts == &chinese_texts ? chinese_report_texts : english_report_texts;
+}
+
 } // namespace halvoro::progress

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "progress/core/language.h"
+#include "progress/core/texts.h"
 
 #include <QString>
 
@@ -95,5 +96,7 @@ extern const ReportTexts english_report_texts;
 extern const ReportTexts chinese_report_texts;
 
 const ReportTexts& report_texts_for(Language language);
+// The report's texts in the language of these texts.
+const ReportTexts& report_texts_matching(const ProgressTexts& texts);
 
 } // namespace halvoro::progress

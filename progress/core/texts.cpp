@@ -113,13 +113,20 @@ constexpr ProgressTexts english_texts{{
     "; ",
     ", ",
     "Usage: halvoro-progress [--record FILE] [--csv FILE | --sessions-csv FILE]\n"
-    "                        [--player NAME]\n"
+    "                        [--player NAME] [--from DAY] [--to DAY]\n"
+    "                        [--difficulty LIST] [--pointer LIST]\n"
     "Shows your Halvoro practice: every session, your hold errors and your progress.\n"
     "\n"
     "  --csv FILE           write every recorded press to FILE as CSV (- for\n"
     "                       standard output) and exit without opening a window\n"
     "  --sessions-csv FILE  the same, one row per session\n"
     "  --player NAME        export only this player's sessions and presses\n"
+    "  --from DAY, --to DAY export or report only the sessions of these days,\n"
+    "                       YYYY-MM-DD, both included, in the local time zone\n"
+    "  --difficulty LIST    only the sessions of these difficulties, by commas:\n"
+    "                       easy, normal, hard\n"
+    "  --pointer LIST       only the presses made with these, by commas: mouse,\n"
+    "                       touch, pen (with --csv and --report)\n"
     "  --list-players       list the players, the last to practise first: name,\n"
     "                       sessions and the newest session's start (UTC), by tabs\n"
     "  --record FILE        read FILE instead of your practice record, such as one\n"
@@ -138,8 +145,8 @@ constexpr ProgressTexts english_texts{{
     "                       10000); a figure left out has no goal, and with neither\n"
     "                       the kind's goal is cleared\n"
     "  --report FILE.pdf    write a report of the practice as a PDF and exit,\n"
-    "                       with --player NAME for one player's, and --from and\n"
-    "                       --to YYYY-MM-DD for some days (both included)\n"
+    "                       with --player NAME for one player's, and the filters\n"
+    "                       above for some of it\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -236,6 +243,22 @@ constexpr ProgressTexts english_texts{{
     "From the session's start to its end; for a session that ended without closing (a crash or "
     "a power cut), to its last press",
     "%1, ended without closing",
+    "halvoro-progress: %1 needs a value (see --help)",
+    "halvoro-progress: --difficulty %1 is not easy, normal or hard",
+    "halvoro-progress: --pointer %1 is not mouse, touch or pen",
+    "halvoro-progress: %1 goes with --csv, --sessions-csv or --report",
+    "halvoro-progress: --pointer chooses presses: it goes with --csv or --report, not with "
+    "--sessions-csv",
+    "From",
+    "to",
+    "Difficulty:",
+    "Pointer:",
+    "Every figure counts only the presses made with: %1.",
+    "Export chosen sessions…",
+    "Export the chosen sessions' presses as CSV",
+    "No presses of the chosen pointers in the chosen sessions.",
+    "Movement while held — short presses: mean %1, most %2; long presses: mean %3, most %4",
+    "Choose one or more sessions in the list to see where their presses land.",
 }};
 
 // Traditional Chinese.
@@ -339,13 +362,20 @@ constexpr ProgressTexts chinese_texts{{
     "；",
     "、",
     "用法：halvoro-progress [--record 檔案] [--csv 檔案 | --sessions-csv 檔案]\n"
-    "                       [--player 名字]\n"
+    "                       [--player 名字] [--from 日期] [--to 日期]\n"
+    "                       [--difficulty 清單] [--pointer 清單]\n"
     "顯示您的 Halvoro 練習：每一場練習、按住誤差，以及進步情形。\n"
     "\n"
     "  --csv 檔案           將所有已記錄的按壓以 CSV 格式寫入檔案（- 表示標準輸出），\n"
     "                       不開啟視窗即結束\n"
     "  --sessions-csv 檔案  同上，每場練習一列\n"
     "  --player 名字        只匯出此玩家的練習場次與按壓\n"
+    "  --from 日期, --to 日期\n"
+    "                       只匯出或報告這些日期的練習場次（YYYY-MM-DD，含首尾，\n"
+    "                       依本地時區）\n"
+    "  --difficulty 清單    只含這些難度的練習場次，以逗號分隔：easy、normal、hard\n"
+    "  --pointer 清單       只含以這些裝置所做的按壓，以逗號分隔：mouse、touch、pen\n"
+    "                       （與 --csv 及 --report 一起使用）\n"
     "  --list-players       列出玩家，最近練習的玩家在前：名字、練習場次與最新一場的\n"
     "                       開始時間（UTC），以定位字元分隔\n"
     "  --record 檔案        讀取此檔案而非您的練習紀錄，例如遊戲因損壞而另存的紀錄；\n"
@@ -361,7 +391,7 @@ constexpr ProgressTexts chinese_texts{{
     "                       分散度低於 M 毫秒（1 至 10000）；省略的數值不設目標，\n"
     "                       兩者皆省略則清除該種按壓的目標\n"
     "  --report 檔案.pdf    將練習報告寫成 PDF 後結束；加上 --player 名字 只含此玩家，\n"
-    "                       加上 --from 與 --to YYYY-MM-DD 只含這些日期（含首尾）\n"
+    "                       加上上述篩選只含其中一部分\n"
     "  --help               顯示此說明後結束\n"
     "  --version            顯示版本後結束\n"
     "\n"
@@ -457,6 +487,22 @@ constexpr ProgressTexts chinese_texts{{
     "時長",
     "從練習開始到結束；未正常結束（當機或停電）的練習算到最後一次按壓",
     "%1，未正常結束",
+    "halvoro-progress：%1 需要一個值（請參閱 --help）",
+    "halvoro-progress：--difficulty %1 不是 easy、normal 或 hard",
+    "halvoro-progress：--pointer %1 不是 mouse、touch 或 pen",
+    "halvoro-progress：%1 須與 --csv、--sessions-csv 或 --report 一起使用",
+    "halvoro-progress：--pointer 選擇的是按壓，須與 --csv 或 --report 一起使用，不能與 "
+    "--sessions-csv 併用",
+    "從",
+    "到",
+    "難度：",
+    "指標裝置：",
+    "所有數據只計算以這些裝置所做的按壓：%1。",
+    "匯出所選練習…",
+    "將所選練習場次的按壓匯出為 CSV",
+    "所選的練習場次中沒有所選指標裝置的按壓。",
+    "按住時的移動 — 短按：平均 %1、最多 %2；長按：平均 %3、最多 %4",
+    "在清單中選擇一場或多場練習，即可查看按壓落點。",
 }};
 
 static_assert(english_texts.whole() && chinese_texts.whole());

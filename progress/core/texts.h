@@ -190,10 +190,25 @@ enum class Text : std::size_t {
     column_length,
     column_length_tip,
     session_cut_short,
+    cli_missing_value,
+    cli_bad_difficulty,
+    cli_bad_pointer,
+    cli_filter_needs_export,
+    cli_pointer_sessions,
+    filter_from,
+    filter_to,
+    filter_difficulties,
+    filter_pointers,
+    filter_pointer_note,
+    export_chosen_button,
+    export_chosen_title,
+    map_none,
+    stray_figures,
+    map_hint,
 };
-inline constexpr std::size_t text_count = 179;
+inline constexpr std::size_t text_count = 194;
 // A key added after the last one needs its count raised here too.
-static_assert(static_cast<std::size_t>(Text::session_cut_short) + 1 == text_count);
+static_assert(static_cast<std::size_t>(Text::map_hint) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;

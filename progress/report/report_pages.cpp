@@ -6,6 +6,7 @@
 
 #include "progress/core/goal_command.h"
 
+#include "progress/report/press_map_drawing.h"
 #include "progress/report/report_charts.h"
 #include "rules/level.h"
 
@@ -38,34 +39,16 @@ constexpr double chart_height_pt = 140;
 constexpr double chart_left_pt = 28;
 constexpr double chart_below_pt = 30;
 constexpr double chart_above_pt = 14;
-constexpr double map_size_pt = 150;
-// The map reaches this far past the circle's edge, in radii, for presses begun outside it.
-constexpr double map_reach_radii = 1.3;
-constexpr double map_dot_least_pt = 0.9;
-constexpr double map_dot_most_pt = 3.5;
-constexpr double mean_cross_pt = 7;
+constexpr double map_size_pt = press_map_layout_side;
 constexpr double day_dot_pt = 1.6;
 constexpr double rolling_pen_pt = 1.2;
 constexpr int most_axis_ticks = 6;
 constexpr int offset_decimals = 2;
 constexpr int bar_alpha = 150;
-constexpr int map_dot_alpha = 120;
-constexpr int map_least_alpha = 40;
-// Past this many distinct offsets, a map is drawn as a density of squares rather than dots.
-constexpr std::size_t dense_map_points = 400;
-constexpr QRgb mean_colour = 0xb00020;
 
 // The table of sessions: each column's share of the width.
 constexpr std::array session_column_shares{0.18, 0.09, 0.07, 0.07, 0.08,
                                            0.07, 0.08, 0.07, 0.08, 0.21};
-
-// Rounded first, so that -0.004 reads 0.00 rather than -0.00.
-QString signed_number(const QLocale& locale, double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(value * scale) / scale;
-    const QString number = locale.toString(rounded == 0 ? 0.0 : rounded, 'f', decimals);
-    return rounded > 0 ? locale.positiveSign() + number : number;
-}
 
 // Laying the parts out one under the other, page after page.
 class Flow {
@@ -524,66 +507,10 @@ private:
             const PressMap& map = data.pointers[index_of(used[i])].map;
             const QRectF square(flow.area.left() + double(i) * step, flow.y, map_size_pt,
                                 map_size_pt);
-            const double per_radius = map_size_pt / 2 / map_reach_radii;
-            const auto at = [&](double x_radii, double y_radii) {
-                const auto clamp = [](double v) {
-                    return std::clamp(v, -map_reach_radii, map_reach_radii);
-                };
-                return square.center() + QPointF(clamp(x_radii), clamp(y_radii)) * per_radius;
-            };
-            painter.setPen(QPen(QColor(grid_colour), 0.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(square);
-            painter.drawLine(QPointF(square.left(), square.center().y()),
-                             QPointF(square.right(), square.center().y()));
-            painter.drawLine(QPointF(square.center().x(), square.top()),
-                             QPointF(square.center().x(), square.bottom()));
-            qint64 most = 1;
-            for (const PressPoint& point : map.points)
-                most = std::max(most, point.presses);
-            painter.setPen(Qt::NoPen);
-            // Few presses: a dot each, larger where several began. Many: each pixel of the game
-            // a square, the darker the more presses began there.
-            const bool dense = map.points.size() > dense_map_points;
-            const double pixel_pt = per_radius / circle_radius_px;
-            for (const PressPoint& point : map.points) {
-                const double share = std::sqrt(double(point.presses) / double(most));
-                const QPointF centre = at(point.dx_px / double(circle_radius_px),
-                                          point.dy_px / double(circle_radius_px));
-                QColor colour(short_colour);
-                if (dense) {
-                    colour.setAlpha(map_least_alpha +
-                                    int(std::lround((255 - map_least_alpha) * share)));
-                    painter.fillRect(QRectF(centre - QPointF(pixel_pt, pixel_pt) / 2,
-                                            QSizeF(pixel_pt, pixel_pt)),
-                                     colour);
-                } else {
-                    colour.setAlpha(map_dot_alpha);
-                    painter.setBrush(colour);
-                    const double size =
-                        map_dot_least_pt + (map_dot_most_pt - map_dot_least_pt) * share;
-                    painter.drawEllipse(centre, size, size);
-                }
-            }
-            // The circle's edge over the presses, so that it shows however many there are.
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(QColor(ink_colour), 1));
-            painter.drawEllipse(square.center(), per_radius, per_radius);
-            if (const auto mean = map.mean_offset()) {
-                const QPointF centre = at(mean->x(), mean->y());
-                painter.setPen(QPen(QColor(mean_colour), 1.5));
-                painter.drawLine(centre - QPointF(mean_cross_pt, 0),
-                                 centre + QPointF(mean_cross_pt, 0));
-                painter.drawLine(centre - QPointF(0, mean_cross_pt),
-                                 centre + QPointF(0, mean_cross_pt));
-            }
+            draw_press_map(painter, square, map);
             painter.setFont(flow.font(small_pt));
             painter.setPen(QColor(ink_colour));
-            const auto mean = map.mean_offset();
-            const QString text = words[ReportText::map_mean].arg(
-                format.pointer(used[i]), format.count(map.presses),
-                mean ? signed_number(locale, mean->x(), offset_decimals) : texts[Text::no_value],
-                mean ? signed_number(locale, mean->y(), offset_decimals) : texts[Text::no_value]);
+            const QString text = press_map_caption(words, texts, format, used[i], map);
             painter.drawText(
                 QRectF(square.left(), square.bottom() + 2, step - column_gap_pt / 2, caption),
                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);

@@ -73,6 +73,8 @@ private:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home->filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        // The days of --from and --to are the local time zone's.
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         return env;
     }
 
@@ -157,13 +159,20 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         const QByteArray help =
             "Usage: halvoro-progress [--record FILE] [--csv FILE | --sessions-csv FILE]\n"
-            "                        [--player NAME]\n"
+            "                        [--player NAME] [--from DAY] [--to DAY]\n"
+            "                        [--difficulty LIST] [--pointer LIST]\n"
             "Shows your Halvoro practice: every session, your hold errors and your progress.\n"
             "\n"
             "  --csv FILE           write every recorded press to FILE as CSV (- for\n"
             "                       standard output) and exit without opening a window\n"
             "  --sessions-csv FILE  the same, one row per session\n"
             "  --player NAME        export only this player's sessions and presses\n"
+            "  --from DAY, --to DAY export or report only the sessions of these days,\n"
+            "                       YYYY-MM-DD, both included, in the local time zone\n"
+            "  --difficulty LIST    only the sessions of these difficulties, by commas:\n"
+            "                       easy, normal, hard\n"
+            "  --pointer LIST       only the presses made with these, by commas: mouse,\n"
+            "                       touch, pen (with --csv and --report)\n"
             "  --list-players       list the players, the last to practise first: name,\n"
             "                       sessions and the newest session's start (UTC), by tabs\n"
             "  --record FILE        read FILE instead of your practice record, such as one\n"
@@ -182,8 +191,8 @@ private slots:
             "                       10000); a figure left out has no goal, and with neither\n"
             "                       the kind's goal is cleared\n"
             "  --report FILE.pdf    write a report of the practice as a PDF and exit,\n"
-            "                       with --player NAME for one player's, and --from and\n"
-            "                       --to YYYY-MM-DD for some days (both included)\n"
+            "                       with --player NAME for one player's, and the filters\n"
+            "                       above for some of it\n"
             "  --help               show this help and exit\n"
             "  --version            show the version and exit\n"
             "\n"
@@ -274,6 +283,36 @@ private slots:
             QCOMPARE(result.out, QByteArray());
             QCOMPARE(read_all(home->filePath(file)), QByteArray("\xEF\xBB\xBF") + sessions);
         }
+    }
+
+    // The filters choose the rows as the window's do (test_progress_csv holds every case).
+    void filters_choose_the_exported_rows_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("per_session");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("the pen") << QStringList{"--csv", "-", "--pointer", "pen"} << false
+                                 << QList<int>{5, 6};
+        QTest::newRow("mouse and touch screen, normal")
+            << QStringList{"--csv=-", "--pointer=touch,mouse", "--difficulty=normal"} << false
+            << QList<int>{1, 2, 3, 4};
+        QTest::newRow("a player's easy sessions")
+            << QStringList{"--sessions-csv", "-",   "--player", "ana \"quick\", jr.",
+                           "--difficulty",   "easy"}
+            << true << QList<int>{3};
+        QTest::newRow("some days, in UTC")
+            << QStringList{"--sessions-csv", "-", "--from", "2026-03-01", "--to", "2026-03-02"}
+            << true << QList<int>{1, 2, 3};
+    }
+    void filters_choose_the_exported_rows() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, per_session);
+        QFETCH(QList<int>, rows);
+        QDir().mkpath(QFileInfo(record_path).path());
+        write_small_record(record_path);
+        const Run result = run(arguments);
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, rows_of(per_session ? small_sessions_csv : small_record_csv, rows));
     }
 
     void another_record_is_read_and_left_as_it_was() {
@@ -436,6 +475,44 @@ private slots:
             << QStringList{"--record", "other.sqlite", "--set-goal", "Ana", "--kind", "short"}
             << QByteArray("halvoro-progress: --record and --set-goal cannot be given "
                           "together\n");
+        QTest::newRow("a filter without an export")
+            << QStringList{"--pointer", "pen"}
+            << QByteArray("halvoro-progress: --pointer goes with --csv, --sessions-csv or "
+                          "--report\n");
+        QTest::newRow("days without an export")
+            << QStringList{"--to=2026-03-01", "--from", "2026-02-01"}
+            << QByteArray("halvoro-progress: --from goes with --csv, --sessions-csv or --report\n");
+        QTest::newRow("pointers of sessions")
+            << QStringList{"--sessions-csv", "-", "--pointer", "pen"}
+            << QByteArray("halvoro-progress: --pointer chooses presses: it goes with --csv or "
+                          "--report, not with --sessions-csv\n");
+        QTest::newRow("an unknown pointer")
+            << QStringList{"--csv", "-", "--pointer", "mouse,finger"}
+            << QByteArray("halvoro-progress: --pointer finger is not mouse, touch or pen\n");
+        QTest::newRow("a pointer's name in capitals")
+            << QStringList{"--csv", "-", "--pointer=Pen"}
+            << QByteArray("halvoro-progress: --pointer Pen is not mouse, touch or pen\n");
+        QTest::newRow("an unknown difficulty")
+            << QStringList{"--csv", "-", "--difficulty", "easy,expert"}
+            << QByteArray("halvoro-progress: --difficulty expert is not easy, normal or hard\n");
+        QTest::newRow("an empty difficulty in a list")
+            << QStringList{"--csv", "-", "--difficulty", "easy,"}
+            << QByteArray("halvoro-progress: --difficulty easy, is not easy, normal or hard\n");
+        QTest::newRow("no difficulty")
+            << QStringList{"--csv", "-", "--difficulty="}
+            << QByteArray("halvoro-progress: --difficulty needs a value (see --help)\n");
+        QTest::newRow("no pointer")
+            << QStringList{"--csv", "-", "--pointer"}
+            << QByteArray("halvoro-progress: --pointer needs a value (see --help)\n");
+        QTest::newRow("pointers twice")
+            << QStringList{"--csv", "-", "--pointer", "pen", "--pointer", "mouse"}
+            << QByteArray("halvoro-progress: --pointer is given more than once\n");
+        QTest::newRow("a day the month lacks")
+            << QStringList{"--csv", "-", "--from", "2026-02-30"}
+            << QByteArray("halvoro-progress: --from 2026-02-30 is not a day (YYYY-MM-DD)\n");
+        QTest::newRow("days backwards")
+            << QStringList{"--sessions-csv", "-", "--from", "2026-03-02", "--to", "2026-03-01"}
+            << QByteArray("halvoro-progress: --from 2026-03-02 is after --to 2026-03-01\n");
         QTest::newRow("an argument") << QStringList{"practice.sqlite"}
                                      << QByteArray("halvoro-progress: unexpected argument "
                                                    "practice.sqlite (see --help)\n");

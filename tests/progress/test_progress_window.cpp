@@ -6,6 +6,7 @@
 #include "progress/core/language.h"
 #include "progress/core/practice_settings.h"
 #include "progress/window/error_charts.h"
+#include "progress/window/filter_bar.h"
 #include "progress/window/message_page.h"
 #include "progress/window/pointer_charts.h"
 #include "progress/window/progress_window.h"
@@ -23,6 +24,7 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHelpEvent>
@@ -665,12 +667,15 @@ private slots:
         const auto buttons = window->findChildren<QPushButton*>();
         buttons.first()->setFocus();
         QList<QWidget*> reached;
-        for (int step = 0; step < 20; ++step) {
+        for (int step = 0; step < 30; ++step) {
             reached << QApplication::focusWidget();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         // Reload, the two exports, the report, the device test, Players, Settings, in the row's
         // order; the set-aside record's button is hidden. The player chooser comes before Reload.
+        // Then the filters (the dates only once their ends are on) and the chosen sessions'
+        // export.
+        const FilterBar* filters = window->filter_bar();
         const QList<QWidget*> expected{buttons[0],
                                        buttons[1],
                                        buttons[2],
@@ -678,6 +683,15 @@ private slots:
                                        buttons[4],
                                        buttons[5],
                                        buttons[6],
+                                       filters->from_box(),
+                                       filters->to_box(),
+                                       filters->difficulty_box(0),
+                                       filters->difficulty_box(1),
+                                       filters->difficulty_box(2),
+                                       filters->pointer_box(Pointer::mouse),
+                                       filters->pointer_box(Pointer::touch),
+                                       filters->pointer_box(Pointer::pen),
+                                       window->export_chosen_button_shown(),
                                        window->session_view(),
                                        window->chart_tabs()->tabBar(),
                                        window->trend_charts()->step_chooser(),
