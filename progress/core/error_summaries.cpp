@@ -4,13 +4,13 @@
 #include "progress/core/error_summaries.h"
 
 #include "progress/core/record_file.h"
-#include "record/sql_dialect.h"
+#include "record/record_layout.h"
 
 #include <QSet>
-#include <QSqlQuery>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -22,17 +22,17 @@ namespace {
 
 // Grouped in the index's own order (session_id, label, pointer, judged_right, error_ms), so
 // SQLite counts as it goes without sorting; the rows come in the order of their sessions.
-// %1: the count of presses judged right, in the connection's dialect; %2: the sessions' ids.
-constexpr char error_counts_sql_form[] =
-    "SELECT session_id, label, error_ms, COUNT(*), %1, SUM(reaction_ms)"
-    " FROM presses WHERE session_id IN (%2) AND id <= ?"
+constexpr char error_counts_sql[] =
+    "SELECT session_id, label, error_ms, COUNT(*), SUM(judged_right), SUM(reaction_ms), pointer"
+    " FROM presses WHERE session_id IN (%1) AND id <= ?"
     " GROUP BY session_id, label, pointer, judged_right, error_ms";
 
 struct StatementDeleter {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 
-// Gives the session its fine bins, empty, from its spreads; false when a count could pass 32 bits.
+// Gives the presses their fine bins, empty, from their spreads; false when a count could pass 32
+// bits.
 bool lay_out(SessionErrorSummary& summary) {
     SessionSpreads spreads{};
     for (const Label label : all_labels)
@@ -54,67 +54,12 @@ bool lay_out(SessionErrorSummary& summary) {
     return true;
 }
 
-// Counts the rows of error_counts_sql into the summaries, one row at a time, whichever
-// connection reads them. A session with an error whose square passes 64 bits is dropped: SQL sums
-// its squares in floating point.
-class ErrorCounter {
-public:
-    explicit ErrorCounter(ErrorSummaries& summaries) : summaries(summaries) {}
-
-    struct Row {
-        qint64 session_id = 0;
-        std::optional<Label> label;
-        qint64 error_ms = 0;
-        qint64 presses = 0;
-        qint64 right = 0;
-        qint64 reaction_sum_ms = 0;
-    };
-    // The rows come session by session: each session is looked up once it changes.
-    void add(const Row& row) {
-        if (session == nullptr || row.session_id != session_id) {
-            const auto found = summaries.find(row.session_id);
-            session = found == summaries.end() ? nullptr : &*found;
-            session_id = row.session_id;
-        }
-        if (session == nullptr || !row.label)
-            return; // neither short nor long: no bin counts it
-        LabelErrorSummary& summary = session->labels[index_of(*row.label)];
-        const qint64 bin = floor_div(row.error_ms - summary.low_ms, session->fine_ms);
-        // Within the spread read in the same transaction; a guard all the same.
-        if (bin < 0 || bin >= qint64(summary.counts.size()))
-            return;
-        qint64 square = 0;
-        qint64 squares = 0;
-        if (__builtin_mul_overflow(row.error_ms, row.error_ms, &square) ||
-            __builtin_mul_overflow(square, row.presses, &squares)) {
-            beyond.insert(row.session_id); // SQL's sum of squares turns to floating point here
-            return;
-        }
-        summary.counts[std::size_t(bin)] += quint32(row.presses);
-        summary.tally +=
-            Tally{row.presses, row.right, row.error_ms * row.presses, squares, row.reaction_sum_ms};
-    }
-    void finish() {
-        for (const qint64 id : beyond)
-            summaries.remove(id);
-    }
-
-private:
-    ErrorSummaries& summaries;
-    qint64 session_id = 0;
-    SessionErrorSummary* session = nullptr;
-    QSet<qint64> beyond; // sessions left to SQL
-};
-
-QString error_counts_sql(const QSqlDatabase& db, std::span<const qint64> session_ids) {
-    return QLatin1StringView(error_counts_sql_form)
-        .arg(count_true(dialect_of(db), "judged_right"), id_list(session_ids));
-}
-
-// SQLite's rows straight from its interface; SQLite's words when it fails.
-QString count_errors(sqlite3* handle, const QSqlDatabase& db, ErrorSummaries& summaries,
+// Counts the rows of error_counts_sql into the summaries; SQLite's words when it fails. A session
+// with an error whose square passes 64 bits is dropped: SQL sums its squares in floating point.
+QString count_errors(sqlite3* handle, ErrorSummaries& summaries,
                      std::span<const qint64> session_ids, qint64 last_press_id) {
-    const QByteArray sql = error_counts_sql(db, session_ids).toUtf8();
+    const QByteArray sql =
+        QByteArray(error_counts_sql).replace("%1", id_list(session_ids).toLatin1());
     sqlite3_stmt* prepared = nullptr;
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &prepared, nullptr) !=
         SQLITE_OK) {
@@ -124,66 +69,112 @@ QString count_errors(sqlite3* handle, const QSqlDatabase& db, ErrorSummaries& su
     const std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(prepared);
     sqlite3_bind_int64(prepared, 1, last_press_id);
 
-    ErrorCounter counter(summaries);
+    // The rows come session by session and label by label: each is looked up once it changes.
+    qint64 session_id = 0;
+    SessionDigest* session = nullptr;
     QByteArray label_name;
     std::optional<Label> label;
+    QSet<qint64> beyond; // sessions left to SQL
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(prepared, 0);
+        if (session == nullptr || id != session_id) {
+            const auto found = summaries.find(id);
+            session = found == summaries.end() ? nullptr : &*found;
+            session_id = id;
+        }
         const std::string_view name(reinterpret_cast<const char*>(sqlite3_column_text(prepared, 1)),
                                     std::size_t(sqlite3_column_bytes(prepared, 1)));
         if (std::string_view(label_name.constData(), std::size_t(label_name.size())) != name) {
             label_name = QByteArray(name.data(), qsizetype(name.size()));
             label = label_from_name(QString::fromUtf8(label_name));
         }
-        counter.add({sqlite3_column_int64(prepared, 0), label, sqlite3_column_int64(prepared, 2),
-                     sqlite3_column_int64(prepared, 3), sqlite3_column_int64(prepared, 4),
-                     sqlite3_column_int64(prepared, 5)});
+        if (session == nullptr || !label)
+            continue; // neither short nor long: no bin counts it
+        const std::string_view pointer_text(
+            reinterpret_cast<const char*>(sqlite3_column_text(prepared, 6)),
+            std::size_t(sqlite3_column_bytes(prepared, 6)));
+        const auto pointer =
+            std::find(layout::pointer_names.begin(), layout::pointer_names.end(), pointer_text);
+        if (pointer == layout::pointer_names.end())
+            continue; // such a session is left to SQL
+        SessionErrorSummary& of_pointer =
+            session->errors[std::size_t(pointer - layout::pointer_names.begin())];
+        LabelErrorSummary& summary = of_pointer.labels[index_of(*label)];
+        const qint64 error = sqlite3_column_int64(prepared, 2);
+        const qint64 presses = sqlite3_column_int64(prepared, 3);
+        if (of_pointer.fine_ms == 0)
+            continue; // a guard: laid out from the same presses
+        const qint64 bin = floor_div(error - summary.low_ms, of_pointer.fine_ms);
+        // Within the spread read in the same transaction; a guard all the same.
+        if (bin < 0 || bin >= qint64(summary.counts.size()))
+            continue;
+        qint64 square = 0;
+        qint64 squares = 0;
+        if (__builtin_mul_overflow(error, error, &square) ||
+            __builtin_mul_overflow(square, presses, &squares)) {
+            beyond.insert(id); // SQL's sum of squares turns to floating point here
+            continue;
+        }
+        summary.counts[std::size_t(bin)] += quint32(presses);
+        summary.tally += Tally{presses, sqlite3_column_int64(prepared, 4), error * presses, squares,
+                               sqlite3_column_int64(prepared, 5)};
     }
-    counter.finish();
+    for (const qint64 id : beyond)
+        summaries.remove(id);
     return step == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
-}
-
-// Any other connection's rows (a clinic's server) through Qt; the server's words when it fails.
-QString count_errors(const QSqlDatabase& db, ErrorSummaries& summaries,
-                     std::span<const qint64> session_ids, qint64 last_press_id) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(error_counts_sql(db, session_ids));
-    query.addBindValue(last_press_id);
-    if (!query.exec())
-        return error_words(query.lastError());
-    ErrorCounter counter(summaries);
-    while (query.next()) {
-        counter.add({query.value(0).toLongLong(), label_from_name(query.value(1).toString()),
-                     query.value(2).toLongLong(), query.value(3).toLongLong(),
-                     query.value(4).toLongLong(), query.value(5).toLongLong()});
-    }
-    counter.finish();
-    return query.lastError().isValid() ? error_words(query.lastError()) : QString();
 }
 
 } // namespace
 
+void add_chosen(const SessionDigest& session, const SessionChoice& choice,
+                std::vector<const SessionErrorSummary*>& chosen) {
+    for (const Pointer pointer : all_pointers) {
+        if (choice.takes(pointer))
+            chosen.push_back(&session.errors[index_of(pointer)]);
+    }
+}
+
 Fetched<ErrorSummaries> fetch_error_summaries(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
                                               qint64 last_press_id) {
-    return read_with_spreads<ErrorSummaries>(
-        db, session_ids, last_press_id, [&](const QHash<qint64, SessionSpreads>& spreads) {
-            Fetched<ErrorSummaries> fetched;
-            sqlite3* handle = sqlite_handle(db);
-            ErrorSummaries& summaries = fetched.value;
-            for (auto spread = spreads.cbegin(); spread != spreads.cend(); ++spread) {
-                SessionErrorSummary summary;
-                for (const Label label : all_labels)
-                    summary.labels[index_of(label)].spread = spread.value()[index_of(label)];
-                if (lay_out(summary))
-                    summaries.insert(spread.key(), std::move(summary));
-            }
-            fetched.error = handle != nullptr
-                                ? count_errors(handle, db, summaries, session_ids, last_press_id)
-                                : count_errors(db, summaries, session_ids, last_press_id);
-            return fetched;
-        });
+    Fetched<ErrorSummaries> fetched;
+    if (session_ids.empty())
+        return fetched;
+    const ReadTransaction transaction(db);
+    if (!transaction.failure.isEmpty()) {
+        fetched.error = transaction.failure;
+        return fetched;
+    }
+    auto presses = fetch_pointer_presses(db, session_ids, last_press_id);
+    if (!presses.ok()) {
+        fetched.error = presses.error;
+        return fetched;
+    }
+    sqlite3* handle = sqlite_handle(db);
+    if (handle == nullptr) {
+        fetched.error = QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE));
+        return fetched;
+    }
+    ErrorSummaries& summaries = fetched.value;
+    for (auto session = presses.value.begin(); session != presses.value.end(); ++session) {
+        if (session.value().unnamed_pointer)
+            continue;
+        SessionDigest digest;
+        bool fits = true;
+        for (std::size_t p = 0; p < pointer_count; ++p) {
+            SessionErrorSummary& summary = digest.errors[p];
+            for (const Label label : all_labels)
+                summary.labels[index_of(label)].spread =
+                    session.value().pointers[p].spreads[index_of(label)];
+            fits = fits && lay_out(summary);
+        }
+        digest.presses = std::move(session.value());
+        if (fits)
+            summaries.insert(session.key(), std::move(digest));
+    }
+    fetched.error = count_errors(handle, summaries, session_ids, last_press_id);
+    return fetched;
 }
 
 ErrorHistogram merge_error_summaries(std::span<const SessionErrorSummary* const> sessions) {

@@ -3,7 +3,6 @@
 // sessions of two machines' players, a session another machine sends appearing by itself, a
 // server that is down at the start or goes away, and the presses of this machine that wait to be
 // sent. And the record's queries reading the same figures from the server as from a file.
-#include "progress/core/error_summaries.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_file.h"
 #include "progress/core/record_reader.h"
@@ -439,8 +438,8 @@ private slots:
         QCOMPARE(server->value(clinic, count_sql), before);
     }
 
-    // The session list's figures, the hold errors' bins and the per-session summaries, read from
-    // the same rows in a file and on the server.
+    // The session list's figures and the hold errors' bins, read from the same rows in a file and
+    // on the server.
     void figures_read_alike_on_both_dialects() {
         const QString path = dir.filePath(QStringLiteral("small.sqlite"));
         write_small_record(path);
@@ -476,14 +475,6 @@ private slots:
         QVERIFY(bins_file.value.bin_count > 0);
         QVERIFY(bins_server.value == bins_file.value);
 
-        const auto summaries_file = fetch_error_summaries(file.database(), ids);
-        const auto summaries_server = fetch_error_summaries(on_server.database(), ids);
-        QVERIFY2(summaries_server.ok(), qPrintable(summaries_server.error));
-        QCOMPARE(summaries_server.value.size(), summaries_file.value.size());
-        std::vector<const SessionErrorSummary*> chosen;
-        for (const SessionErrorSummary& summary : summaries_server.value)
-            chosen.push_back(&summary);
-        QVERIFY(merge_error_summaries(chosen) == bins_file.value);
     }
 };
 
