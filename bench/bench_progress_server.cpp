@@ -8,7 +8,6 @@
 //
 //   first_charts     the window from construction to its session list and first charts drawn
 //   figures          ... to every session's figures in the list and the over-time charts
-//   summaries        ... to every session's summary of errors read, in the background after that
 //   change_player    from choosing another player to their newest session's charts drawn
 //   choose/N         from choosing N other sessions of the player to their charts drawn
 //   announced        from the server's announcement of a commit to the figures read again
@@ -155,12 +154,9 @@ void figures(benchmark::State& state) {
 }
 BENCHMARK(figures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void summaries(benchmark::State& state) {
-    until(state, &ProgressWindow::summaries_read);
-}
-BENCHMARK(summaries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// A window that has read everything, as it is a while after it opened.
+// A window that has read every figure, as it is a while after it opened. On a server it bins
+// each choice of sessions in SQL: the per-session summaries it would bin them from in memory are
+// read from a machine's file alone.
 std::unique_ptr<ProgressWindow> settled_window(benchmark::State& state) {
     const ServerRecord& record = server_record();
     if (!record.ok) {
@@ -169,7 +165,7 @@ std::unique_ptr<ProgressWindow> settled_window(benchmark::State& state) {
     }
     auto window = window_on(record);
     window->show();
-    if (!wait_for(*window, &ProgressWindow::summaries_read)) {
+    if (!wait_for(*window, &ProgressWindow::figures_shown)) {
         state.SkipWithError("the window did not read the record");
         return nullptr;
     }
