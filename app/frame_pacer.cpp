@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -14,12 +13,22 @@ namespace halvoro {
 
 namespace {
 
-constexpr double ms_per_s = 1000;
-// The clock's whole microseconds turned into seconds carry rounding; a microsecond is far below a
-// frame.
-constexpr double clock_rounding_ms = 1e-3;
+constexpr double micros_per_s = 1e6;
+constexpr Micros::rep micros_per_ms = 1000;
+
+// Qt's timers count whole milliseconds: the wait is rounded up, so that a held paint never begins
+// before the boundary it waits for.
+int whole_ms_until(Micros wait) {
+    return static_cast<int>((wait.count() + micros_per_ms - 1) / micros_per_ms);
+}
 
 } // namespace
+
+Micros FramePacer::frame_of(double refresh_hz) {
+    const double hz =
+        std::isfinite(refresh_hz) && refresh_hz > 0 ? refresh_hz : fallback_refresh_hz;
+    return Micros{static_cast<Micros::rep>(std::ceil(micros_per_s / hz))};
+}
 
 FramePacer::FramePacer(QWidget* window, std::shared_ptr<Clock> clock,
                        std::shared_ptr<Scheduler> scheduler, QObject* parent)
@@ -47,35 +56,40 @@ void FramePacer::pace(QWidget* new_window) {
     }
 }
 
-int FramePacer::frame_ms() const {
+Micros FramePacer::frame() const {
     const QScreen* screen = window ? window->screen() : nullptr;
-    const double hz =
-        screen && screen->refreshRate() > 0 ? screen->refreshRate() : fallback_refresh_hz;
-    return std::max(1, static_cast<int>(std::ceil(ms_per_s / hz)));
+    return frame_of(screen ? screen->refreshRate() : 0);
 }
 
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window || event->type() != QEvent::UpdateRequest)
         return QObject::eventFilter(watched, event);
-    const double now_s = seconds_from_micros(clock->now());
+    const Micros now = clock->now();
     if (std::exchange(released, false)) {
-        last_paint_s = now_s;
+        begin_frame_at_boundary(now);
         return false;
     }
     if (held)
         return true; // the held request paints this change too
-    int wait_ms = 0;
-    if (last_paint_s) {
-        const double since_ms = (now_s - *last_paint_s) * ms_per_s + clock_rounding_ms;
-        wait_ms = frame_ms() - static_cast<int>(std::floor(since_ms));
-    }
-    if (wait_ms <= 0) {
-        last_paint_s = now_s;
+    const Micros one_frame = frame();
+    if (!frame_start || now >= *frame_start + one_frame) {
+        // The last paint's frame is over: this change is painted at once, and a frame begins.
+        frame_start = now;
         return false;
     }
     // Qt asks for no other paint while this request is out; every change until then joins it.
-    held = scheduler->after(wait_ms, [this] { release(); });
+    held = scheduler->after(whole_ms_until(*frame_start + one_frame - now), [this] { release(); });
     return true;
+}
+
+void FramePacer::begin_frame_at_boundary(Micros now) {
+    const Micros one_frame = frame();
+    // Released before the boundary (the paced widget moved to another window): a frame begins.
+    if (!frame_start || now < *frame_start + one_frame) {
+        frame_start = now;
+        return;
+    }
+    *frame_start += (now - *frame_start) / one_frame * one_frame;
 }
 
 void FramePacer::release() {

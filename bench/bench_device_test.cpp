@@ -2,7 +2,8 @@
 // From a press on the device test's highlighted circle to the end of the paint that shows the
 // next one: the lag the program adds between a person's press and its answer. The window's paints
 // go through the frame pacer, so a press that comes less than a frame after the last paint waits
-// for that frame to end, and no press should wait longer than one frame.
+// for that paint's frame to end, and no press should wait longer than one frame for its paint to
+// be over.
 //
 // The baseline, measured in the same run with the presses taken in turn: a bare widget of the same
 // size that paints a circle at once on every press, with no pacing and no task behind it, which is
@@ -146,7 +147,9 @@ void press_to_paint(benchmark::State& state) {
     state.counters["presses"] = double(task_ms.size());
     state.counters["frame_ms"] = frame_ms;
     state.counters["median_ms"] = quantile(task_ms, 0.5);
+    state.counters["median_frames"] = quantile(task_ms, 0.5) / frame_ms;
     state.counters["p90_ms"] = quantile(task_ms, percentile_90);
+    state.counters["p90_frames"] = quantile(task_ms, percentile_90) / frame_ms;
     state.counters["worst_ms"] = worst_ms;
     state.counters["worst_frames"] = worst_ms / frame_ms;
     state.counters["bare_median_ms"] = quantile(bare_ms, 0.5);

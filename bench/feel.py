@@ -437,7 +437,13 @@ class Bench:
 
     @staticmethod
     def stamp():
-        return f"Run on {datetime.date.today().isoformat()} ({os.cpu_count()} cores)"
+        # The cores it may run on (taskset on a shared machine), not every core the machine has.
+        cores = sorted(os.sched_getaffinity(0))
+        if len(cores) == os.cpu_count():
+            return f"Run on {datetime.date.today().isoformat()} ({len(cores)} cores)"
+        listed = ", ".join(str(core) for core in cores)
+        return (f"Run on {datetime.date.today().isoformat()} ({len(cores)} cores of "
+                f"{os.cpu_count()}, pinned to {listed})")
 
 
 def replace_section(name, body):

@@ -38,9 +38,10 @@ if(HALVORO_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
     list(PREPEND halvoro_runtime_depends libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6
-         libqt6sql6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libpq5)
+         libqt6sql6 libsdl2-2.0-0 libsdl2-mixer-2.0-0)
 endif()
 list(JOIN halvoro_runtime_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# Qt's PostgreSQL driver, loaded at run time too, only for a clinic's shared record on a server.
+# Qt's PostgreSQL driver, loaded at run time too, only for a clinic's shared record on a server;
+# it brings libpq, which the record loads then too.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libqt6sql6-psql)
 include(CPack)

@@ -183,6 +183,9 @@ root="$scratch/root"
 dpkg -x "$deb" "$root"
 check "the game is an executable ELF file" \
     test "$(head -c 4 "$root/$game_dir/halvoro" | od -An -c | tr -d ' ')" = '177ELF'
+# libpq, with Kerberos, LDAP and TLS behind it, is loaded only when a clinic's server is named.
+links_no_libpq() { ! LC_ALL=C readelf -d "$1" | grep -q 'NEEDED.*libpq'; }
+check "the game does not link libpq" links_no_libpq "$root/$game_dir/halvoro"
 for asset in GAMEjpg.png bgm.mp3; do
     check "$asset lies beside the executable, as made" \
         cmp -s "$source_dir/assets/$asset" "$root/$game_dir/$asset"

@@ -31,7 +31,9 @@ public:
     using Say = std::function<void(const QString& line)>;
 
     // `server_line` as halvoro.conf holds it, already checked (server_address); `say` takes the
-    // lines for standard error.
+    // lines for standard error. They are in English whatever the game is played in: the player
+    // never sees them, whoever looks after a clinic's machines finds them in the session's
+    // journal by the same words on every machine, and the reason they quote is libpq's own.
     OutboxSender(QString record_dir, QString server_line, Say say);
     OutboxSender(const OutboxSender&) = delete;
     OutboxSender& operator=(const OutboxSender&) = delete;

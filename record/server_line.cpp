@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/server_line.h"
 
+#include "record/libpq.h"
+
 #include "rules/practice_options.h"
 
 #include <QSettings>
 #include <QStringList>
-
-#include <libpq-fe.h>
 
 #include <memory>
 
@@ -20,7 +20,7 @@ constexpr auto server_key = "record/server";
 constexpr auto default_connect_timeout_s = "5";
 
 struct FreeOptions {
-    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+    void operator()(PQconninfoOption* options) const { libpq()->conninfo_free(options); }
 };
 
 // A value quoted for a key=value connection string.
@@ -46,14 +46,19 @@ QString read_record_server() {
 }
 
 ServerAddress server_address(const QString& line) {
+    const Libpq* const pq = libpq();
+    if (!pq)
+        return {{},
+                QStringLiteral("the record server line in halvoro.conf needs libpq (Debian's "
+                               "libpq5, which libqt6sql6-psql brings); it is not used")};
     const QByteArray text = line.toUtf8();
     char* message = nullptr;
     std::unique_ptr<PQconninfoOption, FreeOptions> options(
-        PQconninfoParse(text.constData(), &message));
+        pq->conninfo_parse(text.constData(), &message));
     if (!options) {
         QString reason =
             message ? QString::fromUtf8(message).trimmed() : QStringLiteral("out of memory");
-        PQfreemem(message);
+        pq->freemem(message);
         return {{},
                 QStringLiteral("the record server line in halvoro.conf cannot be read: %1")
                     .arg(reason)};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/server_store.h"
 
+#include "record/libpq.h"
 #include "record/record_layout.h"
 #include "record/record_open.h"
 #include "record/server_line.h"
@@ -8,8 +9,6 @@
 #include "record/sqlite_store.h"
 
 #include <QSqlDriver>
-
-#include <libpq-fe.h>
 
 namespace halvoro {
 
@@ -23,8 +22,10 @@ void quiet_notices(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
     // Qt names the type by libpq's struct tag.
     if (qstrcmp(handle.typeName(), "pg_conn*") == 0) {
-        if (auto* connection = *static_cast<PGconn* const*>(handle.data()))
-            PQsetNoticeProcessor(connection, ignore_notice, nullptr);
+        auto* connection = *static_cast<PGconn* const*>(handle.data());
+        // The driver has loaded libpq to connect: it is there.
+        if (const Libpq* pq = libpq(); connection && pq)
+            pq->set_notice_processor(connection, ignore_notice, nullptr);
     }
 }
 

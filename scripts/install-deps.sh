@@ -62,6 +62,7 @@ test_packages=(
     debootstrap        # packaging/test_package_in_root.sh: a clean Debian 12 to install into
     poppler-utils      # pdftotext, pdfinfo and pdftoppm: the progress report's PDF read back
     postgresql         # PostgreSQL 15's initdb and pg_ctl: the record server tests start their own
+    sqlite3            # the record's restore test runs docs/server.md's sqlite3 line as it stands
 )
 
 case $1 in

@@ -19,7 +19,7 @@ namespace {
 
 constexpr auto bin_dir = "/usr/lib/postgresql/15/bin/";
 // The socket's name only: nothing listens on a network.
-constexpr auto port = "5432";
+constexpr auto socket_port = "5432";
 // Whom the server runs as when the tests run as root: the user Debian's package made.
 constexpr auto server_user = "postgres";
 constexpr int start_wait_s = 30;
@@ -138,7 +138,7 @@ bool PgServer::start() {
                 dir_.path() + QStringLiteral("/server.log"), QStringLiteral("-w"),
                 QStringLiteral("-t"), QString::number(start_wait_s), QStringLiteral("-o"),
                 server_options.join(u' ') + QStringLiteral(" -k ") + dir_.path() +
-                    QStringLiteral(" -p ") + QLatin1String(port),
+                    QStringLiteral(" -p ") + QLatin1String(socket_port),
                 QStringLiteral("start")});
 }
 
@@ -149,14 +149,18 @@ bool PgServer::stop_immediately() {
 
 QString PgServer::line(const QString& database, const QString& user) const {
     return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
-        .arg(dir_.path(), QLatin1String(port), database,
+        .arg(dir_.path(), QLatin1String(socket_port), database,
              user.isEmpty() ? QLatin1String(admin) : user);
+}
+
+QString PgServer::port() {
+    return QLatin1String(socket_port);
 }
 
 QString PgServer::uri(const QString& database, const QString& user) const {
     return QStringLiteral("postgresql://%1@%2:%3/%4")
-        .arg(user, QString::fromLatin1(QUrl::toPercentEncoding(dir_.path())), QLatin1String(port),
-             database);
+        .arg(user, QString::fromLatin1(QUrl::toPercentEncoding(dir_.path())),
+             QLatin1String(socket_port), database);
 }
 
 QString PgServer::make_database() {

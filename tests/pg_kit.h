@@ -35,6 +35,10 @@ public:
     QString make_database();
     // A server line (libpq key=value) for `database` as `user`; the admin's when `user` is empty.
     QString line(const QString& database, const QString& user = {}) const;
+    // The socket's directory and port, as libpq's PGHOST and PGPORT name them for PostgreSQL's
+    // own programs.
+    QString host() const { return dir_.path(); }
+    static QString port();
     // The same as a postgresql:// URI.
     QString uri(const QString& database, const QString& user) const;
     // A login role with a password, member of `groups`.

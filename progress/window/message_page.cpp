@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace halvoro::progress {
 
 namespace {
@@ -83,9 +85,10 @@ void MessagePage::show_message(const QString& title, const QString& body) {
 void MessagePage::fit_texts() {
     // A box layout gives a wrapped label the height of the shape it would like, which may be
     // wider than its fixed width and so a line or a paragraph short: each asks for the height its
-    // text needs at its own width, and the window is never made smaller than that.
+    // text needs at its own width, and the window is never made smaller than that. A label with
+    // no text has no such height (-1), and needs none.
     for (QLabel* label : {title_label, body_label})
-        label->setMinimumHeight(label->heightForWidth(text_width_px));
+        label->setMinimumHeight(std::max(0, label->heightForWidth(text_width_px)));
 }
 
 void MessagePage::changeEvent(QEvent* event) {

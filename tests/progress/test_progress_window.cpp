@@ -141,6 +141,8 @@ private slots:
         QVERIFY(dir->isValid());
         record_path = dir->filePath(QStringLiteral("practice.sqlite"));
         qputenv("XDG_CONFIG_HOME", dir->path().toUtf8());
+        // A widget given an impossible size says so only as a warning: here it fails the case.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^QWidget::")));
     }
 
     void without_a_record_it_says_how_to_start() {
