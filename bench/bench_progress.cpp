@@ -11,6 +11,11 @@
 //   choose/N          from choosing N other sessions to their hold error charts drawn, once the
 //                     summaries are read
 //   choose_sql/N      ... binned in SQL instead, as a choice made before the summaries are read
+//   filter/K          from a change of the filters to the list, the status line, the hold
+//                     errors and the press maps drawn anew, the press-map tab shown and
+//                     painted, with every session chosen (a million presses), once the
+//                     summaries are read: K 0 the pointers (the pen alone, and back), 1 the
+//                     difficulties (hard alone), 2 the days (the last 90), 3 the player
 //   sessions_query    the session list's queries alone
 //   csv               the whole record as CSV, in rows per second
 //   report_figures    the report's figures of the whole record (2,000 sessions over about a
@@ -22,6 +27,9 @@
 #include "progress/core/record_file.h"
 #include "progress/core/report_data.h"
 #include "progress/report/report_pages.h"
+#include "progress/window/filter_bar.h"
+#include "progress/window/player_chooser.h"
+#include "progress/window/press_map_page.h"
 #include "progress/window/progress_window.h"
 
 #include "read_kit.h"
@@ -29,6 +37,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -215,6 +225,92 @@ BENCHMARK(choose)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Does `change` and waits for both answers it brings: its hold errors and its press maps (drawn
+// at once, while `change` runs, when nothing is chosen).
+template <typename Change> bool wait_for_charts(ProgressWindow& window, Change change) {
+    bool errors = false;
+    bool maps = false;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    const auto done = [&] {
+        if (errors && maps)
+            loop.exit(0);
+    };
+    const auto on_errors = QObject::connect(&window, &ProgressWindow::errors_drawn, &loop, [&] {
+        errors = true;
+        done();
+    });
+    const auto on_maps = QObject::connect(&window, &ProgressWindow::press_maps_drawn, &loop, [&] {
+        maps = true;
+        done();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    limit.start(wait_ms);
+    change();
+    const bool answered = (errors && maps) || loop.exec() == 0;
+    QObject::disconnect(on_errors);
+    QObject::disconnect(on_maps);
+    return answered;
+}
+
+void filter(benchmark::State& state) {
+    ProgressWindow window(large_record(), Language::english);
+    window.show();
+    if (!wait_for(window, &ProgressWindow::summaries_read)) {
+        state.SkipWithError("the window did not read the record");
+        return;
+    }
+    std::vector<qint64> every;
+    for (qint64 id = 1; id <= record_sessions; ++id)
+        every.push_back(id);
+    if (!wait_for_charts(window, [&] { window.choose_sessions(every); })) {
+        state.SkipWithError("the charts were not drawn");
+        return;
+    }
+    window.chart_tabs()->setCurrentWidget(window.press_map_page());
+    SessionChoice narrow;
+    switch (state.range(0)) {
+    case 0:
+        narrow.pointers = {false, false, true};
+        break;
+    case 1:
+        narrow.difficulties = {QStringLiteral("hard")};
+        break;
+    case 2:
+        // The last 90 days of the record: the range's end starts on its last day.
+        narrow.from = window.filter_bar()->to_edit()->date().addDays(-89);
+        break;
+    default:
+        break;
+    }
+    const QList<qint64> players = [&] {
+        QList<qint64> ids;
+        QComboBox* box = window.player_chooser()->box();
+        for (int i = 1; i < box->count(); ++i)
+            ids << box->itemData(i).toLongLong();
+        return ids;
+    }();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        const bool drawn = wait_for_charts(window, [&] {
+            if (state.range(0) == 3) {
+                window.player_chooser()->choose(flip && !players.isEmpty()
+                                                    ? std::optional<qint64>(players.first())
+                                                    : std::nullopt);
+            } else {
+                window.filter_bar()->set_choice(flip ? narrow : SessionChoice{});
+            }
+        });
+        if (!drawn)
+            state.SkipWithError("the charts were not drawn");
+        // The maps painted, as the screen would show them.
+        benchmark::DoNotOptimize(window.press_map_page()->grab());
+    }
+}
+BENCHMARK(filter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void csv(benchmark::State& state) {
     const RecordConnection record(large_record());

@@ -19,7 +19,7 @@ namespace halvoro::layout {
 
 // The layout's version, kept in the file's user_version. 0 is a file that holds nothing yet. A
 // program that reads a file whose version is above its own leaves it alone.
-inline constexpr int version = 4;
+inline constexpr int version = 5;
 
 struct Column {
     std::string_view name;
@@ -201,6 +201,25 @@ inline constexpr std::array device_test_indexes{
     Index{"device_sequences_by_test", "device_sequences", "test_id, sequence"},
     Index{"device_trials_by_sequence", "device_trials", "sequence_id, trial"},
 };
+
+// A therapist's goals for a player, since version 5: one row per player and kind of press, each
+// figure optional (NULL: no goal for it). A kind's goal is met on a day whose 7 days of practice
+// up to it reach the share right and stay under the spread (docs/progress.md). The reference
+// cascades so that a server's therapist who deletes a player deletes their goals with them; the
+// machine's record deletes them itself, as SQLite leaves foreign keys unchecked.
+inline constexpr int goals_since_version = 5;
+
+inline constexpr std::array goal_columns{
+    Column{"player_id", "INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE"},
+    Column{"label", "VARCHAR(8) NOT NULL"},
+    // The share of presses judged right to reach, in percent (a whole number, 0 to 100).
+    Column{"share_right_percent", "INTEGER NULL"},
+    // The spread (the standard deviation of hold - threshold) to stay under, in whole milliseconds.
+    Column{"spread_ms", "INTEGER NULL"},
+    Column{"set_utc", "VARCHAR(24) NOT NULL"},
+};
+inline constexpr Table goals{"goals", goal_columns};
+inline constexpr Index goals_by_player{"goals_by_player", "goals", "player_id, label", true};
 
 // The player every session of a record belongs to until players are told apart: an empty name.
 inline constexpr int default_player_id = 1;

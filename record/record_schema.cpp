@@ -33,6 +33,10 @@ SqlFailure make_layout(const QSqlDatabase& db, const QString& now_utc) {
     }
     if (SqlFailure failure = exec_sql(db, layout::create_statement(layout::outbox)))
         return failure;
+    if (SqlFailure failure = exec_sql(db, layout::create_statement(layout::goals)))
+        return failure;
+    if (SqlFailure failure = exec_sql(db, layout::create_statement(layout::goals_by_player)))
+        return failure;
     QSqlQuery player(db);
     player.prepare(QStringLiteral("INSERT INTO players (id, name, created_utc) VALUES (?, ?, ?)"));
     player.addBindValue(layout::default_player_id);
@@ -182,6 +186,20 @@ SqlFailure key_the_sessions(const QSqlDatabase& db, const QString& now_utc) {
     return std::nullopt;
 }
 
+// Version 4 to 5, as it was when version 5 came out: a therapist's goals per player and kind.
+SqlFailure add_goals(const QSqlDatabase& db, const QString& now_utc) {
+    static_cast<void>(now_utc); // the step makes a table only, no rows
+    for (const char* statement :
+         {"CREATE TABLE goals (player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,"
+          " label VARCHAR(8) NOT NULL, share_right_percent INTEGER NULL,"
+          " spread_ms INTEGER NULL, set_utc VARCHAR(24) NOT NULL)",
+          "CREATE UNIQUE INDEX goals_by_player ON goals (player_id, label)"}) {
+        if (SqlFailure failure = exec_sql(db, QString::fromLatin1(statement)))
+            return failure;
+    }
+    return std::nullopt;
+}
+
 using UpgradeStep = SqlFailure (*)(const QSqlDatabase& db, const QString& now_utc);
 
 // Step i brings a file of version i + 1 to version i + 2, in statements of its own that never
@@ -189,7 +207,7 @@ using UpgradeStep = SqlFailure (*)(const QSqlDatabase& db, const QString& now_ut
 // appends the step that takes the version before it there. A new file is made as the layout is
 // now, without passing through the steps.
 constexpr std::array<UpgradeStep, record_version - 1> upgrade_steps{
-    name_the_players, add_device_tests, key_the_sessions};
+    name_the_players, add_device_tests, key_the_sessions, add_goals};
 
 } // namespace
 

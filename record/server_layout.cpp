@@ -37,11 +37,12 @@ END
 $$)";
 
 // Least privilege: the game adds sessions and presses, sets its own sessions' counts and end, and
-// reads the players and the layout's version; the therapist reads everything and manages players,
+// reads the players and the layout's version; the therapist reads everything and manages players
+// and their goals,
 // a player's deletion taking their sessions and presses along. Row security keeps each machine to
 // the sessions it sent.
 constexpr const char* rights_statements[] = {
-    "REVOKE ALL ON halvoro_layout, players, sessions, presses FROM PUBLIC",
+    "REVOKE ALL ON halvoro_layout, players, sessions, presses, goals FROM PUBLIC",
     "GRANT SELECT ON halvoro_layout, players TO halvoro_game",
     "GRANT SELECT, INSERT ON sessions TO halvoro_game",
     "GRANT UPDATE (ended_utc, levels_completed, presses, stray_presses) ON sessions"
@@ -51,6 +52,8 @@ constexpr const char* rights_statements[] = {
     "GRANT SELECT ON halvoro_layout, players, sessions, presses TO halvoro_therapist",
     "GRANT INSERT, UPDATE, DELETE ON players TO halvoro_therapist",
     "GRANT DELETE ON sessions, presses TO halvoro_therapist",
+    // A player's goals are the therapist's alone: the game neither needs nor reads them.
+    "GRANT SELECT, INSERT, UPDATE, DELETE ON goals TO halvoro_therapist",
     "ALTER TABLE sessions ENABLE ROW LEVEL SECURITY",
     "ALTER TABLE presses ENABLE ROW LEVEL SECURITY",
     "DROP POLICY IF EXISTS game_own_sessions ON sessions",
@@ -81,6 +84,8 @@ QStringList make_statements() {
     statements << text_of(recorded_by_statement);
     for (const layout::Index& index : layout::indexes)
         statements << create_statement(dialect, index);
+    statements << create_statement(dialect, layout::goals)
+               << create_statement(dialect, layout::goals_by_player);
     // The unnamed player, as every record has: the sessions of a machine that names nobody.
     statements << QStringLiteral("INSERT INTO players (name, created_utc, name_key) VALUES ('',"
                                  " to_char(now() AT TIME ZONE 'UTC',"
@@ -95,9 +100,27 @@ QStringList rights() {
     return statements;
 }
 
-// Step i would bring a server layout of version first_server_version + i one version up; the
-// first layout a server held is this one, so there is none yet. A new layout appends its step.
+// Step i brings a server layout of version first_server_version + i one version up, in
+// statements that never change once a version is out; a new layout appends its step.
 constexpr int first_server_version = 4;
+
+// Version 4 to 5: a therapist's goals per player and kind.
+constexpr const char* add_goals_statements[] = {
+    "CREATE TABLE goals (player_id BIGINT NOT NULL REFERENCES players(id) ON DELETE CASCADE,"
+    " label VARCHAR(8) NOT NULL, share_right_percent INTEGER NULL,"
+    " spread_ms INTEGER NULL, set_utc VARCHAR(24) NOT NULL)",
+    "CREATE UNIQUE INDEX goals_by_player ON goals (player_id, label)",
+};
+
+QStringList upgrade_statements(int from_version) {
+    QStringList statements;
+    if (from_version < 5) {
+        for (const char* statement : add_goals_statements)
+            statements << text_of(statement);
+    }
+    statements << set_version_statement(dialect, layout::version);
+    return statements;
+}
 
 SqlFailure run_all(const QSqlDatabase& db, const QStringList& statements) {
     for (const QString& statement : statements) {
@@ -154,6 +177,8 @@ std::optional<QString> init_server_layout(const QSqlDatabase& db) {
     } else {
         if (found.kind == ServerLayout::none)
             failure = run_all(db, make_statements());
+        else if (found.version < layout::version)
+            failure = run_all(db, upgrade_statements(found.version));
         if (!failure)
             failure = run_all(db, rights());
         if (!failure)

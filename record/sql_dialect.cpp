@@ -56,6 +56,19 @@ QString insert_ignoring_present(SqlDialect, std::string_view table, std::string_
              layout::as_text(key));
 }
 
+QString insert_or_update(SqlDialect, const layout::Table& table, std::string_view key) {
+    // SQLite (since 3.24) and PostgreSQL spell this alike too.
+    const QString keys = layout::as_text(key);
+    QStringList updates;
+    for (const layout::Column& column : table.columns) {
+        const QString name = layout::as_text(column.name);
+        if (column.name != "id" && !keys.split(QStringLiteral(", ")).contains(name))
+            updates << name + QStringLiteral(" = excluded.") + name;
+    }
+    return layout::insert_statement(table) +
+           QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2").arg(keys, updates.join(u", "));
+}
+
 QString truth(SqlDialect dialect, bool value) {
     if (dialect == SqlDialect::sqlite)
         return value ? QStringLiteral("1") : QStringLiteral("0");

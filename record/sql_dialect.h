@@ -30,6 +30,10 @@ QString create_statement(SqlDialect dialect, const layout::Index& index);
 QString insert_ignoring_present(SqlDialect dialect, std::string_view table,
                                 std::string_view columns, std::string_view key, int rows = 1);
 
+// An INSERT of every column of `table` (in the layout's order, as insert_statement binds them)
+// that replaces the other columns of a row whose `key` (the columns of a unique index) is there.
+QString insert_or_update(SqlDialect dialect, const layout::Table& table, std::string_view key);
+
 // A boolean constant in the dialect's own words: SQLite stores 1 and 0.
 QString truth(SqlDialect dialect, bool value);
 

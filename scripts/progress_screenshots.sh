@@ -27,6 +27,18 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data/halvoro" "$work/config" "$work/en" "$work/zh" "$work/empty"
 "$build/tests/progress/make_practice_record" "$work/data/halvoro/practice.sqlite" \
     "$sessions" "$presses" "$seed"
+# A therapist's goals for the record's player, drawn on the Over time charts.
+python3 - "$work/data/halvoro/practice.sqlite" <<'EOF'
+import sqlite3
+import sys
+
+db = sqlite3.connect(sys.argv[1])
+(player,) = db.execute("SELECT player_id FROM sessions LIMIT 1").fetchone()
+for label, share, spread in (("short", 95, 120), ("long", 90, 150)):
+    db.execute("INSERT INTO goals (player_id, label, share_right_percent, spread_ms, set_utc)"
+               " VALUES (?, ?, ?, ?, '2025-01-01T00:00:00.000Z')", (player, label, share, spread))
+db.commit()
+EOF
 printf '{"lang": "zh"}' >"$work/zh/lang.json"
 printf '{"lang": "en"}' >"$work/en/lang.json"
 
@@ -48,22 +60,35 @@ shot() {
 }
 
 # Chooses the newest five sessions: a click on the first row, then Shift+Down four times.
-choose_five=(--press 60 64 --key shift+Down --key shift+Down --key shift+Down --key shift+Down)
+choose_five=(--press 60 93 --key shift+Down --key shift+Down --key shift+Down --key shift+Down)
 # The chart tabs, whose width differs with the language.
-over_time_en=(--press 140 268)
-by_pointer_en=(--press 226 268)
-over_time_zh=(--press 117 257)
+over_time_en=(--press 140 297)
+by_pointer_en=(--press 226 297)
+press_map_en=(--press 342 297)
+over_time_zh=(--press 117 286)
+press_map_zh=(--press 272 286)
+# The filters: the pen alone (Mouse and Touch screen off), hard sessions alone (Easy and Normal
+# off). The line that says so moves the list down by one line.
+pen_and_hard_en=(--press 639 47 --press 709 47 --press 376 47 --press 436 47)
+choose_five_filtered=(--press 60 116 --key shift+Down --key shift+Down --key shift+Down
+    --key shift+Down)
 
 shot progress-en.png 1 en_US.UTF-8 "$work/en" "$work/data" "${choose_five[@]}"
 shot progress-over-time-en.png 1 en_US.UTF-8 "$work/en" "$work/data" "${over_time_en[@]}"
 shot progress-pointers-en.png 1 en_US.UTF-8 "$work/en" "$work/data" "${choose_five[@]}" \
     "${by_pointer_en[@]}"
+shot progress-press-map-en.png 1 en_US.UTF-8 "$work/en" "$work/data" "${choose_five[@]}" \
+    "${press_map_en[@]}"
+shot progress-filters-en.png 1 en_US.UTF-8 "$work/en" "$work/data" "${pen_and_hard_en[@]}" \
+    "${choose_five_filtered[@]}"
 shot progress-zh.png 1 zh_TW.UTF-8 "$work/zh" "$work/data" "${choose_five[@]}"
+shot progress-press-map-zh.png 1 zh_TW.UTF-8 "$work/zh" "$work/data" "${choose_five[@]}" \
+    "${press_map_zh[@]}"
 shot progress-over-time-zh.png 1 zh_TW.UTF-8 "$work/zh" "$work/data" "${over_time_zh[@]}"
 # Two device pixels per pixel: every coordinate doubles.
-shot progress-scale2.png 2 en_US.UTF-8 "$work/en" "$work/data" --press 120 128 \
+shot progress-scale2.png 2 en_US.UTF-8 "$work/en" "$work/data" --press 120 186 \
     --key shift+Down --key shift+Down
-shot progress-scale2-zh.png 2 zh_TW.UTF-8 "$work/zh" "$work/data" --press 234 514
+shot progress-scale2-zh.png 2 zh_TW.UTF-8 "$work/zh" "$work/data" --press 234 572
 shot progress-empty.png 1 en_US.UTF-8 "$work/en" "$work/empty"
 
 # A family's record: the same sessions shared by three players in turn.

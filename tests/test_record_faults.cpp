@@ -330,7 +330,7 @@ private slots:
         const QTemporaryDir base;
         const QString dir = base.filePath(QStringLiteral("disk"));
         QVERIFY(QDir().mkpath(dir));
-        constexpr int disk_kib = 160;
+        constexpr int disk_kib = 168;
         const SmallDisk disk(dir, disk_kib);
         if (tmpfs && !disk.mounted())
             QSKIP("cannot mount a tmpfs here (needs root); the file size limit case stands in");
@@ -341,8 +341,9 @@ private slots:
             while (filler.write(block) == block.size() && filler.flush()) {
             }
         }
-        // Room for the empty layout (its tables and indexes, a page each) and a few rounds.
-        constexpr qint64 limit_bytes = 144 * 1024;
+        // Room for the empty layout (its tables and indexes, a page each, the goals' two among
+        // them) and a few rounds.
+        constexpr qint64 limit_bytes = 152 * 1024;
         constexpr int rounds = 8;
         const ChildRun child =
             run_child(QStringLiteral("fill"),

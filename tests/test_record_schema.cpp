@@ -100,6 +100,10 @@ private slots:
                 "NOT NULL, judged_right BOOLEAN NOT NULL, pointer VARCHAR(8) NOT NULL, "
                 "press_dx_px INTEGER NOT NULL, press_dy_px INTEGER NOT NULL, stray_px DOUBLE "
                 "PRECISION NOT NULL, reaction_ms INTEGER NOT NULL, sequence INTEGER NOT NULL"));
+        QCOMPARE(columns(QStringLiteral("goals")),
+                 QStringLiteral("player_id INTEGER NOT NULL, label VARCHAR(8) NOT NULL, "
+                                "share_right_percent INTEGER, spread_ms INTEGER, "
+                                "set_utc VARCHAR(24) NOT NULL"));
         QCOMPARE(columns(QStringLiteral("outbox")),
                  QStringLiteral("session_uuid VARCHAR(36), sent_sequence INTEGER NOT NULL, "
                                 "sent_counts VARCHAR(80) NOT NULL"));
@@ -120,6 +124,7 @@ private slots:
         QCOMPARE(indexed(QStringLiteral("sessions_by_uuid")), QStringLiteral("uuid"));
         QCOMPARE(indexed(QStringLiteral("presses_by_sequence")),
                  QStringLiteral("session_id,sequence"));
+        QCOMPARE(indexed(QStringLiteral("goals_by_player")), QStringLiteral("player_id,label"));
         const QList<QVariantList> players =
             reader.rows(QStringLiteral("SELECT id, name, created_utc FROM players"));
         QCOMPARE(players.size(), 1);
@@ -233,6 +238,48 @@ private slots:
                      " presses q WHERE q.session_id = p.session_id AND q.id <= p.id)")),
                  QVariant(0));
         QCOMPARE(reader.value(QStringLiteral("SELECT count(*) FROM outbox")), QVariant(0));
+        const QTemporaryDir fresh;
+        SqlitePracticeLog(fresh.path(), QString::fromLatin1(test_log_version)).close();
+        RecordReader made_new(record_file_path(fresh.path()));
+        QCOMPARE(layout_of(reader), layout_of(made_new));
+    }
+
+    // A record of the version before goals, with a named player's sessions and presses in it: the
+    // next game adds the goals' table and leaves every row as it was.
+    void a_record_of_the_version_before_goals_is_upgraded_in_place() {
+        const QTemporaryDir dir;
+        {
+            SqlitePracticeLog log(dir.path(), QString::fromLatin1(test_log_version));
+            log.start_session(
+                {QStringLiteral("en"), QStringLiteral("hard"), {}, QStringLiteral("Ana")});
+            for (int i = 0; i < 12; ++i)
+                log.record_judgment(numbered_judgment(1, i));
+            log.end_level(1, 2, true);
+            log.end_session();
+        }
+        const auto everything = [&] {
+            RecordReader reader(record_file_path(dir.path()));
+            QList<QVariantList> all = reader.rows(QStringLiteral("SELECT * FROM players"));
+            all << reader.rows(QStringLiteral("SELECT * FROM sessions"));
+            all << reader.rows(QStringLiteral("SELECT * FROM presses"));
+            all << reader.rows(QStringLiteral("SELECT * FROM outbox"));
+            return all;
+        };
+        {
+            // As the version before goals left it: the same tables, less the goals'.
+            RecordReader reader(record_file_path(dir.path()));
+            QVERIFY2(reader.exec(QStringLiteral("DROP TABLE goals")), qPrintable(reader.error()));
+            QVERIFY(reader.exec(QStringLiteral("PRAGMA user_version = 4")));
+        }
+        const QList<QVariantList> before = everything();
+        QCOMPARE(before.size(), 2 + 1 + 12);
+
+        SqlitePracticeLog(dir.path(), QString::fromLatin1(test_log_version)).close();
+
+        QCOMPARE(everything(), before);
+        RecordReader reader(record_file_path(dir.path()));
+        QCOMPARE(reader.value(QStringLiteral("PRAGMA user_version")), QVariant(record_version));
+        QCOMPARE(reader.value(QStringLiteral("SELECT count(*) FROM goals")), QVariant(0));
         const QTemporaryDir fresh;
         SqlitePracticeLog(fresh.path(), QString::fromLatin1(test_log_version)).close();
         RecordReader made_new(record_file_path(fresh.path()));

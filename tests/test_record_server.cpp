@@ -8,6 +8,7 @@
 #include "record/server_layout.h"
 #include "record/server_line.h"
 #include "record/server_store.h"
+#include "record/sql_dialect.h"
 #include "record/sqlite_store.h"
 
 #include "pg_kit.h"
@@ -141,6 +142,10 @@ private slots:
             << QStringLiteral("LAYOUT;UPDATE halvoro_layout SET version = %1")
                    .arg(layout::version + 1)
             << false << layout::version + 1;
+        // A record of the version before goals, as an older Halvoro left it: brought up to date.
+        QTest::newRow("older layout")
+            << QStringLiteral("LAYOUT;DROP TABLE goals;UPDATE halvoro_layout SET version = 4")
+            << true << layout::version;
         QTest::newRow("another program's tables")
             << QStringLiteral("CREATE TABLE invoices (id INTEGER)") << false << 0;
     }
@@ -184,6 +189,10 @@ private slots:
             QCOMPARE(server->value(database, QStringLiteral("SELECT version FROM halvoro_layout"))
                          .toInt(),
                      version);
+        if (made)
+            QVERIFY(
+                server->value(database, QStringLiteral("SELECT to_regclass('goals') IS NOT NULL"))
+                    .toBool());
         if (!made)
             QCOMPARE(server->value(database, snapshot_sql), tables_before);
     }
@@ -213,6 +222,16 @@ private slots:
             << therapist << "INSERT INTO presses SELECT * FROM presses" << false;
         QTest::newRow("therapist changes no session's counts")
             << therapist << "UPDATE sessions SET presses = 0" << false;
+        const QString set_goal =
+            QStringLiteral("INSERT INTO goals (player_id, label, share_right_percent, spread_ms,"
+                           " set_utc) SELECT id, 'long', 90, 150, 'now' FROM players");
+        QTest::newRow("game reads no goal") << game << "SELECT count(*) FROM goals" << false;
+        QTest::newRow("game sets no goal") << game << set_goal << false;
+        QTest::newRow("therapist sets a goal") << therapist << set_goal << true;
+        QTest::newRow("therapist reads goals") << therapist << "SELECT count(*) FROM goals" << true;
+        QTest::newRow("therapist changes a goal")
+            << therapist << "UPDATE goals SET spread_ms = 120" << true;
+        QTest::newRow("therapist deletes goals") << therapist << "DELETE FROM goals" << true;
     }
     void roles_have_least_privilege() {
         QFETCH(QString, role);
@@ -246,6 +265,70 @@ private slots:
             QVERIFY2(error.contains(QLatin1String("permission denied")) ||
                          error.contains(QLatin1String("row-level security")),
                      qPrintable(error));
+    }
+
+    // The therapist sets a goal with the statement the record's goals are written with, and
+    // setting it again replaces it: one row per player and kind, the values bound.
+    void a_therapist_sets_and_replaces_a_goal() {
+        const QString database = fresh_record();
+        QVERIFY(!database.isEmpty());
+        const QString name = QStringLiteral("therapist_goal");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setConnectOptions(server->line(database, QStringLiteral("therapist")));
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QSqlQuery query(db);
+            for (const auto& [share, spread] :
+                 {std::pair{QVariant(90), QVariant(150)},
+                  std::pair{QVariant(QMetaType::fromType<int>()), QVariant(120)}}) {
+                QVERIFY(query.prepare(
+                    insert_or_update(SqlDialect::postgresql, layout::goals, "player_id, label")));
+                query.addBindValue(1);
+                query.addBindValue(QStringLiteral("long"));
+                query.addBindValue(share);
+                query.addBindValue(spread);
+                query.addBindValue(QStringLiteral("2027-01-03T12:00:00.000Z"));
+                QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(server->rows(database,
+                              QStringLiteral("SELECT player_id, label, share_right_percent IS NULL,"
+                                             " spread_ms FROM goals")),
+                 (QList<QVariantList>{{1, QStringLiteral("long"), true, 120}}));
+    }
+
+    // A therapist who deletes a player on the server deletes their goals with them.
+    void deleting_a_player_takes_their_goals() {
+        const QString database = fresh_record();
+        QVERIFY(!database.isEmpty());
+        QVERIFY2(server->exec(database,
+                              QStringLiteral("INSERT INTO players (name, created_utc, name_key)"
+                                             " VALUES ('Ana', 'now', 'ana')")),
+                 qPrintable(server->last_sql_error()));
+        for (const char* label : {"short", "long"}) {
+            QVERIFY2(server->exec(database, QStringLiteral("INSERT INTO goals (player_id, label,"
+                                                           " share_right_percent, set_utc) SELECT"
+                                                           " id, '%1', 80, 'now' FROM players"
+                                                           " WHERE name = 'Ana'")
+                                                .arg(QLatin1String(label))),
+                     qPrintable(server->last_sql_error()));
+        }
+        QCOMPARE(server->value(database, QStringLiteral("SELECT count(*) FROM goals")).toInt(), 2);
+        const QString name = QStringLiteral("therapist_delete");
+        bool deleted = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setConnectOptions(server->line(database, QStringLiteral("therapist")));
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QSqlQuery query(db);
+            deleted = query.exec(QStringLiteral("DELETE FROM players WHERE name = 'Ana'"));
+            QVERIFY2(deleted, qPrintable(query.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QCOMPARE(server->value(database, QStringLiteral("SELECT count(*) FROM goals")).toInt(), 0);
     }
 
     void an_outage_costs_nothing_data() {

@@ -3,6 +3,8 @@
 
 #include "progress/core/csv_export.h"
 #include "progress/core/display_format.h"
+#include "progress/core/filter_options.h"
+#include "progress/core/goal_command.h"
 #include "progress/core/init_server.h"
 #include "progress/core/players.h"
 #include "progress/core/practice_settings.h"
@@ -28,6 +30,10 @@ constexpr QStringView init_server_option = u"--init-server";
 constexpr QStringView player_option = u"--player";
 constexpr QStringView list_players_option = u"--list-players";
 constexpr QStringView delete_player_option = u"--delete-player";
+constexpr QStringView set_goal_option = u"--set-goal";
+constexpr QStringView kind_option = u"--kind";
+constexpr QStringView right_option = u"--right";
+constexpr QStringView spread_option = u"--spread";
 constexpr QStringView standard_output_name = u"-";
 
 void say(QIODevice& device, const QString& text) {
@@ -86,6 +92,7 @@ int write_record(const Command& command, const QString& record_path, const Progr
             return exit_failure;
         filter.player_id = player->id;
     }
+    filter.choice = command.choice;
     CsvResult result;
     if (command.csv_target == standard_output_name) {
         if (source != nullptr) {
@@ -205,6 +212,11 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
     bool player_seen = false;
     bool list_seen = false;
     bool delete_player_seen = false;
+    bool set_goal_seen = false;
+    bool kind_seen = false;
+    bool right_seen = false;
+    bool spread_seen = false;
+    FilterOptions filters(texts, report_texts_matching(texts));
     const auto mistake = [&command](const QString& line) {
         command.action = Command::Action::mistake;
         command.mistake = line;
@@ -227,6 +239,11 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
         }
         if (argument == u"--version") {
             command.action = Command::Action::version;
+            continue;
+        }
+        if (QString line; filters.read(arguments, i, command.choice, line)) {
+            if (!line.isEmpty())
+                return mistake(line);
             continue;
         }
         bool export_option = false;
@@ -258,6 +275,51 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
             command.record_path = *record;
             continue;
         }
+        if (const std::optional<QString> name = option_value(set_goal_option, arguments, i)) {
+            if (set_goal_seen)
+                return mistake(texts[Text::cli_repeated_option].arg(set_goal_option));
+            if (name->trimmed().isEmpty())
+                return mistake(texts[Text::cli_missing_player].arg(set_goal_option));
+            if (player_seen || delete_player_seen)
+                return mistake(texts[Text::cli_options_together].arg(
+                    player_seen ? player_option : delete_player_option, set_goal_option));
+            set_goal_seen = true;
+            command.player = *name;
+            continue;
+        }
+        if (const std::optional<QString> kind = option_value(kind_option, arguments, i)) {
+            if (kind_seen)
+                return mistake(texts[Text::cli_repeated_option].arg(kind_option));
+            const auto label = label_from_name(*kind);
+            if (!label)
+                return mistake(texts[Text::cli_goal_needs_kind]);
+            kind_seen = true;
+            command.goal_kind = *label;
+            continue;
+        }
+        bool figure_seen = false;
+        for (const QStringView option : {right_option, spread_option}) {
+            const std::optional<QString> value = option_value(option, arguments, i);
+            if (!value)
+                continue;
+            const bool right = option == right_option;
+            bool& seen = right ? right_seen : spread_seen;
+            if (seen)
+                return mistake(texts[Text::cli_repeated_option].arg(option));
+            const int least = right ? 0 : least_spread_ms;
+            const int most = right ? most_share_percent : most_spread_ms;
+            bool number = false;
+            const int figure = value->toInt(&number);
+            if (!number || figure < least || figure > most)
+                return mistake(texts[Text::cli_goal_number].arg(option, QString::number(least),
+                                                                QString::number(most)));
+            seen = true;
+            (right ? command.goal.share_right_percent : command.goal.spread_ms) = figure;
+            figure_seen = true;
+            break;
+        }
+        if (figure_seen)
+            continue;
         bool player_option_seen = false;
         for (const QStringView option : {player_option, delete_player_option}) {
             const std::optional<QString> name = option_value(option, arguments, i);
@@ -271,6 +333,8 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
             if (player_seen && delete_player_seen)
                 return mistake(
                     texts[Text::cli_options_together].arg(player_option, delete_player_option));
+            if (set_goal_seen)
+                return mistake(texts[Text::cli_options_together].arg(option, set_goal_option));
             seen = true;
             command.player = *name;
             player_option_seen = true;
@@ -308,6 +372,8 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
         actions.push_back(delete_player_option);
     if (list_seen)
         actions.push_back(list_players_option);
+    if (set_goal_seen)
+        actions.push_back(set_goal_option);
     if (actions.size() > 1)
         return mistake(texts[Text::cli_options_together].arg(actions[0], actions[1]));
     const bool deleting = delete_seen || delete_player_seen;
@@ -317,6 +383,20 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
             record_option, delete_seen ? delete_option : delete_player_option));
     if (player_seen && !csv_seen)
         return mistake(texts[Text::cli_player_needs_export]);
+    // A goal's parts mean nothing without it; a goal without its kind could set the wrong one.
+    if (!set_goal_seen && (kind_seen || right_seen || spread_seen))
+        return mistake(texts[Text::cli_goal_option_alone].arg(
+            kind_seen ? kind_option : (right_seen ? right_option : spread_option)));
+    if (set_goal_seen && !kind_seen)
+        return mistake(texts[Text::cli_goal_needs_kind]);
+    if (record_seen && set_goal_seen)
+        return mistake(texts[Text::cli_options_together].arg(record_option, set_goal_option));
+    if (const QString given = filters.first_given(); !given.isEmpty() && !csv_seen)
+        return mistake(texts[Text::cli_filter_needs_export].arg(given));
+    if (filters.pointer_given() && command.csv_table == CsvTable::sessions)
+        return mistake(texts[Text::cli_pointer_sessions]);
+    if (const QString line = filters.check(command.choice); !line.isEmpty())
+        return mistake(line);
     if (yes_seen && !deleting)
         return mistake(texts[Text::cli_yes_alone]);
     // A delete cannot be undone: one typed without its confirmation deletes nothing.
@@ -328,6 +408,8 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
         command.action = Command::Action::delete_all;
     else if (delete_player_seen)
         command.action = Command::Action::delete_player;
+    else if (set_goal_seen)
+        command.action = Command::Action::set_goal;
     else if (list_seen)
         command.action = Command::Action::list_players;
     else if (csv_seen)
@@ -353,6 +435,8 @@ int run_command(const Command& command, const QString& record_path, const Progre
         return init_server(command.server_line, out, err);
     case Command::Action::delete_player:
         return delete_player(command, record_path, texts, out, err);
+    case Command::Action::set_goal:
+        return set_goal_command(command, record_path, texts, out, err);
     case Command::Action::list_players:
         return list_players(record_path, texts, out, err);
     case Command::Action::mistake:

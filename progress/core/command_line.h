@@ -2,6 +2,8 @@
 #pragma once
 
 #include "progress/core/csv_export.h"
+#include "progress/core/goals.h"
+#include "progress/core/session_choice.h"
 #include "progress/core/texts.h"
 
 #include <QIODevice>
@@ -26,6 +28,7 @@ struct Command {
         delete_all,
         list_players,
         delete_player,
+        set_goal,
         init_server,
         mistake
     };
@@ -33,17 +36,22 @@ struct Command {
     QString csv_target; // a path, or "-" for standard output
     CsvTable csv_table = CsvTable::presses;
     QString record_path; // --record: another record to read; empty for the player's own
-    QString player;      // --player, or --delete-player's name; empty for every player
-    QString mistake;     // one line, for Action::mistake
-    QString server_line; // --init-server=LINE: the server to make the record on; empty for
-                         // halvoro.conf's
+    QString player;      // --player, --delete-player's or --set-goal's name; empty for every player
+    SessionChoice choice; // --from, --to, --difficulty and --pointer of an export
+    QString mistake;      // one line, for Action::mistake
+    QString server_line;  // --init-server=LINE: the server to make the record on; empty for
+                          // halvoro.conf's
+    Label goal_kind = Label::short_press; // --kind, for --set-goal
+    Goal goal;                            // --right and --spread, for --set-goal
 };
 
 // Reads the program's arguments (the first is how it was started): --help, --version,
-// --csv FILE or --sessions-csv FILE (one of them) with --player NAME for one player's alone,
-// --record FILE, each also as --option=VALUE, --list-players, and --delete-all or
-// --delete-player NAME with --yes. A delete without --yes is a mistake that deletes nothing, as is
-// anything else; --init-server[=LINE] stands alone. A mistake is described in one line.
+// --csv FILE or --sessions-csv FILE (one of them) with --player NAME for one player's alone and
+// the filters of FilterOptions (--pointer not with --sessions-csv), --record FILE, each also as
+// --option=VALUE, --list-players, and --delete-all or --delete-player NAME with --yes, and
+// --set-goal NAME with --kind short|long and --right N and --spread M, either or neither. A
+// delete without --yes is a mistake that deletes nothing, as is anything else;
+// --init-server[=LINE] stands alone. A mistake is described in one line.
 Command parse_command_line(const QStringList& arguments, const ProgressTexts& texts);
 
 // Does what a command other than Action::window asks, writing to `out` and `err`, and gives the
@@ -51,7 +59,8 @@ Command parse_command_line(const QStringList& arguments, const ProgressTexts& te
 // once every row is written (a failed export leaves an existing file as it was), and a missing
 // record as the header alone; a player the record does not have is a failure. --delete-all deletes
 // every session and press of the record at `record_path`, as the settings dialog does, and
-// --delete-player one player with theirs, and each says how many in one line. --list-players
+// --delete-player one player with theirs, and each says how many in one line. --set-goal sets
+// or clears one player's goal for one kind and says what it is now in one line. --list-players
 // writes a line per player, the last to practise first: the name, the number of sessions and the
 // newest session's start in UTC, separated by tabs (a name holds no tab).
 int run_command(const Command& command, const QString& record_path, const ProgressTexts& texts,

@@ -187,12 +187,38 @@ TableQuery query_for(CsvTable table) {
     return {csv_columns, presses_sql, presses_order};
 }
 
-// The query's text for the sessions the filter admits: both tables' queries name the session `s`.
-QByteArray filtered_sql(const TableQuery& query, const SessionFilter& filter) {
-    QByteArray sql(query.sql);
+// The query's text for the sessions the filter admits: both tables' queries name the session `s`,
+// and the presses' names the press `p`. A row per session is the session's own: the pointers
+// choose presses, so they choose no session row.
+QByteArray filtered_sql(CsvTable table, const TableQuery& query, const SessionFilter& filter) {
+    QStringList conditions;
     if (const QString condition = filter.sql_condition(); !condition.isEmpty())
-        sql += " WHERE " + condition.toUtf8();
+        conditions << condition;
+    if (table == CsvTable::presses) {
+        if (const QString condition = filter.press_condition(u"p"); !condition.isEmpty())
+            conditions << condition;
+    }
+    QByteArray sql(query.sql);
+    if (!conditions.isEmpty())
+        sql += " WHERE " + conditions.join(QStringLiteral(" AND ")).toUtf8();
     return sql + query.order;
+}
+
+// Gives the filter's values to a statement prepared with its conditions; a value the statement
+// does not name (the pointers, in the sessions' table) is left out.
+void bind_filter(sqlite3_stmt* statement, const SessionFilter& filter) {
+    for (const auto& [name, value] : filter.bound_values()) {
+        const int index = sqlite3_bind_parameter_index(statement, name.constData());
+        if (index == 0)
+            continue;
+        if (value.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(statement, index, value.toLongLong());
+        } else {
+            const QByteArray text = value.toString().toUtf8();
+            sqlite3_bind_text(statement, index, text.constData(), int(text.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
 }
 
 struct StatementDeleter {
@@ -229,18 +255,14 @@ CsvResult write_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table,
         return result;
     }
     sqlite3_stmt* prepared = nullptr;
-    const QByteArray sql = filtered_sql(query, filter);
+    const QByteArray sql = filtered_sql(table, query, filter);
     if (sqlite3_prepare_v2(handle, sql.constData(), -1, &prepared, nullptr) != SQLITE_OK) {
         sqlite3_finalize(prepared);
         fail(result, CsvResult::Failure::reading, QString::fromUtf8(sqlite3_errmsg(handle)));
         return result;
     }
     const std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(prepared);
-    if (filter.player_id) {
-        sqlite3_bind_int64(prepared,
-                           sqlite3_bind_parameter_index(prepared, filter_player_placeholder),
-                           *filter.player_id);
-    }
+    bind_filter(prepared, filter);
 
     const QByteArray header = csv_header(table);
     std::string buffer(header.constData(), std::size_t(header.size()));

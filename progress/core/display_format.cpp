@@ -94,6 +94,19 @@ QString Formatter::pointer(Pointer pointer) const {
     return {};
 }
 
+QString Formatter::length(std::optional<qint64> seconds) const {
+    constexpr qint64 seconds_per_minute = 60;
+    constexpr qint64 seconds_per_hour = 60 * seconds_per_minute;
+    if (!seconds)
+        return {};
+    const qint64 hours = *seconds / seconds_per_hour;
+    const qint64 minutes = *seconds % seconds_per_hour / seconds_per_minute;
+    const qint64 rest = *seconds % seconds_per_minute;
+    const auto two = [&](qint64 value) { return numbers.toString(value).rightJustified(2, u'0'); };
+    return hours > 0 ? numbers.toString(hours) + u':' + two(minutes) + u':' + two(rest)
+                     : numbers.toString(minutes) + u':' + two(rest);
+}
+
 QString Formatter::label(Label label) const {
     return words[label == Label::short_press ? Text::short_presses : Text::long_presses];
 }

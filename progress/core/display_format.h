@@ -35,6 +35,8 @@ public:
     QString difficulty(const QString& name) const;
     QString pointer(Pointer pointer) const;
     QString label(Label label) const;
+    // A length of time as the clock shows it: "4:05", or "1:02:05" past an hour; empty for none.
+    QString length(std::optional<qint64> seconds) const;
     // The pointers a session was played with, in the order mouse, touch, pen.
     QString pointers_used(const SessionSummary& session) const;
 

@@ -4,11 +4,13 @@
 #include "progress/core/error_summaries.h"
 
 #include "progress/core/record_file.h"
+#include "record/record_layout.h"
 
 #include <QSet>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -21,7 +23,7 @@ namespace {
 // Grouped in the index's own order (session_id, label, pointer, judged_right, error_ms), so
 // SQLite counts as it goes without sorting; the rows come in the order of their sessions.
 constexpr char error_counts_sql[] =
-    "SELECT session_id, label, error_ms, COUNT(*), SUM(judged_right), SUM(reaction_ms)"
+    "SELECT session_id, label, error_ms, COUNT(*), SUM(judged_right), SUM(reaction_ms), pointer"
     " FROM presses WHERE session_id IN (%1) AND id <= ?"
     " GROUP BY session_id, label, pointer, judged_right, error_ms";
 
@@ -29,7 +31,8 @@ struct StatementDeleter {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 
-// Gives the session its fine bins, empty, from its spreads; false when a count could pass 32 bits.
+// Gives the presses their fine bins, empty, from their spreads; false when a count could pass 32
+// bits.
 bool lay_out(SessionErrorSummary& summary) {
     SessionSpreads spreads{};
     for (const Label label : all_labels)
@@ -68,7 +71,7 @@ QString count_errors(sqlite3* handle, ErrorSummaries& summaries,
 
     // The rows come session by session and label by label: each is looked up once it changes.
     qint64 session_id = 0;
-    SessionErrorSummary* session = nullptr;
+    SessionDigest* session = nullptr;
     QByteArray label_name;
     std::optional<Label> label;
     QSet<qint64> beyond; // sessions left to SQL
@@ -88,10 +91,21 @@ QString count_errors(sqlite3* handle, ErrorSummaries& summaries,
         }
         if (session == nullptr || !label)
             continue; // neither short nor long: no bin counts it
-        LabelErrorSummary& summary = session->labels[index_of(*label)];
+        const std::string_view pointer_text(
+            reinterpret_cast<const char*>(sqlite3_column_text(prepared, 6)),
+            std::size_t(sqlite3_column_bytes(prepared, 6)));
+        const auto pointer =
+            std::find(layout::pointer_names.begin(), layout::pointer_names.end(), pointer_text);
+        if (pointer == layout::pointer_names.end())
+            continue; // such a session is left to SQL
+        SessionErrorSummary& of_pointer =
+            session->errors[std::size_t(pointer - layout::pointer_names.begin())];
+        LabelErrorSummary& summary = of_pointer.labels[index_of(*label)];
         const qint64 error = sqlite3_column_int64(prepared, 2);
         const qint64 presses = sqlite3_column_int64(prepared, 3);
-        const qint64 bin = floor_div(error - summary.low_ms, session->fine_ms);
+        if (of_pointer.fine_ms == 0)
+            continue; // a guard: laid out from the same presses
+        const qint64 bin = floor_div(error - summary.low_ms, of_pointer.fine_ms);
         // Within the spread read in the same transaction; a guard all the same.
         if (bin < 0 || bin >= qint64(summary.counts.size()))
             continue;
@@ -113,28 +127,54 @@ QString count_errors(sqlite3* handle, ErrorSummaries& summaries,
 
 } // namespace
 
+void add_chosen(const SessionDigest& session, const SessionChoice& choice,
+                std::vector<const SessionErrorSummary*>& chosen) {
+    for (const Pointer pointer : all_pointers) {
+        if (choice.takes(pointer))
+            chosen.push_back(&session.errors[index_of(pointer)]);
+    }
+}
+
 Fetched<ErrorSummaries> fetch_error_summaries(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
                                               qint64 last_press_id) {
-    return read_with_spreads<ErrorSummaries>(
-        db, session_ids, last_press_id, [&](const QHash<qint64, SessionSpreads>& spreads) {
-            Fetched<ErrorSummaries> fetched;
-            sqlite3* handle = sqlite_handle(db);
-            if (handle == nullptr) {
-                fetched.error = QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE));
-                return fetched;
-            }
-            ErrorSummaries& summaries = fetched.value;
-            for (auto spread = spreads.cbegin(); spread != spreads.cend(); ++spread) {
-                SessionErrorSummary summary;
-                for (const Label label : all_labels)
-                    summary.labels[index_of(label)].spread = spread.value()[index_of(label)];
-                if (lay_out(summary))
-                    summaries.insert(spread.key(), std::move(summary));
-            }
-            fetched.error = count_errors(handle, summaries, session_ids, last_press_id);
-            return fetched;
-        });
+    Fetched<ErrorSummaries> fetched;
+    if (session_ids.empty())
+        return fetched;
+    const ReadTransaction transaction(db);
+    if (!transaction.failure.isEmpty()) {
+        fetched.error = transaction.failure;
+        return fetched;
+    }
+    auto presses = fetch_pointer_presses(db, session_ids, last_press_id);
+    if (!presses.ok()) {
+        fetched.error = presses.error;
+        return fetched;
+    }
+    sqlite3* handle = sqlite_handle(db);
+    if (handle == nullptr) {
+        fetched.error = QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE));
+        return fetched;
+    }
+    ErrorSummaries& summaries = fetched.value;
+    for (auto session = presses.value.begin(); session != presses.value.end(); ++session) {
+        if (session.value().unnamed_pointer)
+            continue;
+        SessionDigest digest;
+        bool fits = true;
+        for (std::size_t p = 0; p < pointer_count; ++p) {
+            SessionErrorSummary& summary = digest.errors[p];
+            for (const Label label : all_labels)
+                summary.labels[index_of(label)].spread =
+                    session.value().pointers[p].spreads[index_of(label)];
+            fits = fits && lay_out(summary);
+        }
+        digest.presses = std::move(session.value());
+        if (fits)
+            summaries.insert(session.key(), std::move(digest));
+    }
+    fetched.error = count_errors(handle, summaries, session_ids, last_press_id);
+    return fetched;
 }
 
 ErrorHistogram merge_error_summaries(std::span<const SessionErrorSummary* const> sessions) {

@@ -17,8 +17,11 @@ constexpr char players_sql[] =
     " ORDER BY 4 DESC NULLS LAST, 2, 1";
 
 PlayerEntry entry_from(const QSqlQuery& query) {
-    return PlayerEntry{query.value(0).toLongLong(), query.value(1).toString(),
-                       query.value(2).toLongLong(), query.value(3).toString()};
+    return PlayerEntry{query.value(0).toLongLong(),
+                       query.value(1).toString(),
+                       query.value(2).toLongLong(),
+                       query.value(3).toString(),
+                       {}};
 }
 
 } // namespace
@@ -33,8 +36,14 @@ Fetched<std::vector<PlayerEntry>> fetch_players(const QSqlDatabase& db) {
     }
     while (query.next())
         fetched.value.push_back(entry_from(query));
-    if (query.lastError().isValid())
+    if (query.lastError().isValid()) {
         fetched.error = error_words(query.lastError());
+        return fetched;
+    }
+    const auto goals = fetch_all_goals(db);
+    fetched.error = goals.error;
+    for (PlayerEntry& player : fetched.value)
+        player.goals = goals.value.value(player.id);
     return fetched;
 }
 

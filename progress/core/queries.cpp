@@ -3,8 +3,11 @@
 // counts per bin come back, never the presses themselves.
 #include "progress/core/queries.h"
 
+#include "progress/core/history.h"
+
 #include "progress/core/record_file.h"
 #include "progress/core/round_steps.h"
+#include "progress/core/session_filter.h"
 #include "record/record_time.h"
 
 #include <QHash>
@@ -25,20 +28,44 @@ constexpr char press_sums_sql[] =
     " WHERE session_id BETWEEN :first AND :last_session AND id <= :last"
     " GROUP BY session_id, label, pointer";
 constexpr char sessions_sql[] =
-    "SELECT s.id, s.started_utc, s.difficulty, s.levels_completed, s.player_id, pl.name"
-    " FROM sessions s LEFT JOIN players pl ON pl.id = s.player_id ORDER BY s.started_utc, s.id";
+    "SELECT s.id, s.started_utc, s.difficulty, s.levels_completed, s.player_id, pl.name,"
+    " s.ended_utc FROM sessions s LEFT JOIN players pl ON pl.id = s.player_id"
+    " ORDER BY s.started_utc, s.id";
+// Only the sessions that never ended, few: each one's presses found by the sequence's index.
+constexpr char open_last_press_sql[] = "SELECT MAX(pressed_utc) FROM presses WHERE session_id = ?";
 constexpr char last_press_sql[] = "SELECT COALESCE(MAX(id), 0) FROM presses";
 // Per session and label, in the index's order; the tolerance is read from the presses.
 constexpr char spreads_sql[] =
     "SELECT session_id, label, COUNT(*), MIN(error_ms), MAX(error_ms), MIN(tolerance_ms),"
-    " MAX(tolerance_ms) FROM presses WHERE session_id IN (%1) AND id <= :last"
+    " MAX(tolerance_ms) FROM presses WHERE session_id IN (%1) AND id <= :last%2"
     " GROUP BY session_id, label";
 // Integer division of a difference that is never negative: each error lands in its bin, floor
 // and all, and SQL returns one row per bin that holds any. The press's id is in the index too.
 constexpr char error_bins_sql[] =
     "SELECT label, (error_ms - :low) / :bin AS bin, COUNT(*), SUM(judged_right), SUM(error_ms),"
     " SUM(error_ms * error_ms), SUM(reaction_ms) FROM presses"
-    " WHERE session_id IN (%1) AND id <= :last GROUP BY label, bin";
+    " WHERE session_id IN (%1) AND id <= :last%2 GROUP BY label, bin";
+
+// " AND presses.pointer IN (...)" for a filter of some pointers; empty for every pointer.
+QString pointer_condition(const SessionFilter& filter) {
+    const QString condition = filter.press_condition(u"presses");
+    return condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition;
+}
+
+// Gives a query the values of pointer_condition, alone of the filter's.
+void bind_pointers(QSqlQuery& query, const SessionFilter& filter) {
+    SessionFilter pointers_only;
+    pointers_only.choice.pointers = filter.choice.pointers;
+    pointers_only.bind(query);
+}
+
+// A time the record keeps as text, in UTC; invalid for NULL or for a text that is not a time.
+QDateTime utc_from_text(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toUTC() : QDateTime();
+}
 
 Tally tally_from(const QSqlQuery& query, int first_column) {
     Tally tally;
@@ -64,7 +91,7 @@ ReadTransaction::~ReadTransaction() {
         QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
 }
 
-Fetched<SessionList> fetch_session_list(const QSqlDatabase& db) {
+Fetched<SessionList> fetch_session_list(const QSqlDatabase& db, bool game_may_run) {
     Fetched<SessionList> fetched;
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -84,12 +111,30 @@ Fetched<SessionList> fetch_session_list(const QSqlDatabase& db) {
         session.levels_completed = query.value(3).toInt();
         session.player_id = query.value(4).toLongLong();
         session.player_name = query.value(5).toString();
+        session.ended = utc_from_text(query.value(6));
         sessions.push_back(std::move(session));
     }
     if (query.lastError().isValid()) {
         fetched.error = error_words(query.lastError());
         return fetched;
     }
+    std::vector<SessionEnding> endings;
+    endings.reserve(sessions.size());
+    for (SessionSummary& session : sessions) {
+        endings.push_back({session.player_id, session.ended.isValid()});
+        if (session.ended.isValid())
+            continue;
+        query.prepare(QLatin1StringView(open_last_press_sql));
+        query.addBindValue(session.id);
+        if (!query.exec() || !query.next()) {
+            fetched.error = error_words(query.lastError());
+            return fetched;
+        }
+        session.last_press = utc_from_text(query.value(0));
+    }
+    const std::vector<bool> cut_short = cut_short_sessions(endings, game_may_run);
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        sessions[i].cut_short = cut_short[i];
     if (!query.exec(QLatin1StringView(last_press_sql)) || !query.next()) {
         fetched.error = error_words(query.lastError());
         return fetched;
@@ -167,8 +212,10 @@ void LabelSpread::add(const LabelSpread& other) {
     max_tolerance_ms = std::max(max_tolerance_ms, other.max_tolerance_ms);
 }
 
-Fetched<QHash<qint64, SessionSpreads>>
-fetch_spreads(const QSqlDatabase& db, std::span<const qint64> session_ids, qint64 last_press_id) {
+Fetched<QHash<qint64, SessionSpreads>> fetch_spreads(const QSqlDatabase& db,
+                                                     std::span<const qint64> session_ids,
+                                                     qint64 last_press_id,
+                                                     const SessionFilter& pointers) {
     Fetched<QHash<qint64, SessionSpreads>> fetched;
     for (const qint64 id : session_ids)
         fetched.value.insert(id, SessionSpreads{});
@@ -176,8 +223,10 @@ fetch_spreads(const QSqlDatabase& db, std::span<const qint64> session_ids, qint6
         return fetched;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(spreads_sql).arg(id_list(session_ids)));
+    query.prepare(
+        QLatin1StringView(spreads_sql).arg(id_list(session_ids), pointer_condition(pointers)));
     query.bindValue(QStringLiteral(":last"), last_press_id);
+    bind_pointers(query, pointers);
     if (!query.exec()) {
         fetched.error = error_words(query.lastError());
         return fetched;
@@ -226,7 +275,8 @@ ErrorHistogram histogram_layout(const SessionSpreads& spreads) {
 
 Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
                                          std::span<const qint64> session_ids,
-                                         const SessionSpreads& spreads, qint64 last_press_id) {
+                                         const SessionSpreads& spreads, qint64 last_press_id,
+                                         const SessionFilter& pointers) {
     Fetched<ErrorHistogram> fetched;
     if (session_ids.empty())
         return fetched;
@@ -237,10 +287,12 @@ Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(error_bins_sql).arg(id_list(session_ids)));
+    query.prepare(
+        QLatin1StringView(error_bins_sql).arg(id_list(session_ids), pointer_condition(pointers)));
     query.bindValue(QStringLiteral(":low"), histogram.low_ms);
     query.bindValue(QStringLiteral(":bin"), histogram.bin_ms);
     query.bindValue(QStringLiteral(":last"), last_press_id);
+    bind_pointers(query, pointers);
     if (!query.exec()) {
         fetched.error = error_words(query.lastError());
         return fetched;
@@ -261,16 +313,34 @@ Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
 
 Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
-                                              qint64 last_press_id) {
+                                              qint64 last_press_id, const SessionFilter& pointers) {
     return read_with_spreads<ErrorHistogram>(
-        db, session_ids, last_press_id, [&](const QHash<qint64, SessionSpreads>& spreads) {
+        db, session_ids, last_press_id, pointers,
+        [&](const QHash<qint64, SessionSpreads>& spreads) {
             SessionSpreads chosen{};
             for (const SessionSpreads& session : spreads) {
                 for (const Label label : all_labels)
                     chosen[index_of(label)].add(session[index_of(label)]);
             }
-            return fetch_error_bins(db, session_ids, chosen, last_press_id);
+            return fetch_error_bins(db, session_ids, chosen, last_press_id, pointers);
         });
+}
+
+Fetched<QHash<qint64, SessionSpreads>>
+fetch_spreads(const QSqlDatabase& db, std::span<const qint64> session_ids, qint64 last_press_id) {
+    return fetch_spreads(db, session_ids, last_press_id, SessionFilter{});
+}
+
+Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
+                                         std::span<const qint64> session_ids,
+                                         const SessionSpreads& spreads, qint64 last_press_id) {
+    return fetch_error_bins(db, session_ids, spreads, last_press_id, SessionFilter{});
+}
+
+Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
+                                              std::span<const qint64> session_ids,
+                                              qint64 last_press_id) {
+    return fetch_error_histogram(db, session_ids, last_press_id, SessionFilter{});
 }
 
 } // namespace halvoro::progress

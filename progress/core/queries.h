@@ -19,6 +19,8 @@
 
 namespace halvoro::progress {
 
+struct SessionFilter;
+
 // A tally for each kind of press, short and long.
 using LabelTallies = std::array<Tally, label_count>;
 
@@ -31,6 +33,10 @@ struct SessionSummary {
     qint64 player_id = 0;
     QString player_name; // "" for the player the game has not named
     int levels_completed = 0;
+    QDateTime ended;      // UTC; invalid when it never ended
+    QDateTime last_press; // UTC; read only for a session that never ended
+    // It never ended and is not the one a game may be playing now (cut_short_sessions).
+    bool cut_short = false;
     bool tallied = false; // whether the figures below are read yet
     Tally total;          // every press, to count them; its other figures mix both kinds
     // Presses by what made them; a pointer the record does not name counts only in the total.
@@ -52,8 +58,10 @@ struct SessionList {
     std::vector<PlayerEntry> players;
 };
 
-// The sessions, the players and the newest press alone, without a figure: three quick reads.
-Fetched<SessionList> fetch_session_list(const QSqlDatabase& db);
+// The sessions, the players and the newest press alone, without a figure: a few quick reads.
+// Each session that never ended gets its last press's time, and is marked cut short unless it
+// may be the one a game plays now (`game_may_run`).
+Fetched<SessionList> fetch_session_list(const QSqlDatabase& db, bool game_may_run = false);
 
 // Tallies the presses, up to `last_press_id`, of the sessions in `sessions` whose ids are from
 // `first_session_id` to `last_session_id`: summed per session, label and pointer in one pass
@@ -126,9 +134,15 @@ ErrorHistogram histogram_layout(const SessionSpreads& spreads);
 // Presses up to this id: all of them.
 inline constexpr qint64 every_press = std::numeric_limits<qint64>::max();
 
-// The spread of each label in each of these sessions, among their presses up to `last_press_id`;
-// every session asked for has an entry. The tolerance lives outside the presses' index, so this
-// reads the presses themselves: the window keeps what it reads (RecordReader).
+// The spread of each label in each of these sessions, among their presses up to `last_press_id`
+// made with the pointers `pointers` takes (its other choices are not looked at); every session
+// asked for has an entry. The tolerance lives outside the presses' index, so this reads the
+// presses themselves: the window keeps what it reads (RecordReader).
+Fetched<QHash<qint64, SessionSpreads>> fetch_spreads(const QSqlDatabase& db,
+                                                     std::span<const qint64> session_ids,
+                                                     qint64 last_press_id,
+                                                     const SessionFilter& pointers);
+// ... of every pointer.
 Fetched<QHash<qint64, SessionSpreads>> fetch_spreads(const QSqlDatabase& db,
                                                      std::span<const qint64> session_ids,
                                                      qint64 last_press_id = every_press);
@@ -138,7 +152,7 @@ Fetched<QHash<qint64, SessionSpreads>> fetch_spreads(const QSqlDatabase& db,
 // an empty result; a transaction that cannot begin or a failed read, no value and its words.
 template <typename Result, typename Then>
 Fetched<Result> read_with_spreads(const QSqlDatabase& db, std::span<const qint64> session_ids,
-                                  qint64 last_press_id, Then then) {
+                                  qint64 last_press_id, const SessionFilter& pointers, Then then) {
     Fetched<Result> fetched;
     if (session_ids.empty())
         return fetched;
@@ -147,7 +161,7 @@ Fetched<Result> read_with_spreads(const QSqlDatabase& db, std::span<const qint64
         fetched.error = transaction.failure;
         return fetched;
     }
-    const auto spreads = fetch_spreads(db, session_ids, last_press_id);
+    const auto spreads = fetch_spreads(db, session_ids, last_press_id, pointers);
     if (!spreads.ok()) {
         fetched.error = spreads.error;
         return fetched;
@@ -155,15 +169,22 @@ Fetched<Result> read_with_spreads(const QSqlDatabase& db, std::span<const qint64
     return then(spreads.value);
 }
 
-// The bins of these sessions' presses up to `last_press_id`, for their spreads (no bins when
-// they spread over no presses). The bins come back from SQL, counted over the presses' index:
-// only counts per bin, never the presses.
+// The bins of these sessions' presses up to `last_press_id` made with the pointers `pointers`
+// takes, for their spreads (no bins when they spread over no presses). The bins come back from
+// SQL, counted over the presses' index: only counts per bin, never the presses.
+Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
+                                         std::span<const qint64> session_ids,
+                                         const SessionSpreads& spreads, qint64 last_press_id,
+                                         const SessionFilter& pointers);
 Fetched<ErrorHistogram> fetch_error_bins(const QSqlDatabase& db,
                                          std::span<const qint64> session_ids,
                                          const SessionSpreads& spreads,
                                          qint64 last_press_id = every_press);
 
 // Both of the above in one read transaction.
+Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
+                                              std::span<const qint64> session_ids,
+                                              qint64 last_press_id, const SessionFilter& pointers);
 Fetched<ErrorHistogram> fetch_error_histogram(const QSqlDatabase& db,
                                               std::span<const qint64> session_ids,
                                               qint64 last_press_id = every_press);

@@ -30,6 +30,8 @@ constexpr Delete device_deletes[] = {
                                      " (SELECT id FROM device_tests WHERE player_id = :player)"},
     {"DELETE FROM device_tests", "DELETE FROM device_tests WHERE player_id = :player"},
 };
+// A player's goals go with them; deleting every session keeps the players and so their goals.
+constexpr Delete goal_delete{nullptr, "DELETE FROM goals WHERE player_id = :player"};
 constexpr Delete player_delete{nullptr, "DELETE FROM players WHERE id = :player"};
 
 // Nothing deleted: the transaction was rolled back.
@@ -81,8 +83,11 @@ EraseResult erase(const QString& path, std::optional<qint64> player, int busy_ti
             deletes.emplace_back(device_delete, nullptr);
         deletes.back().second = &result.device_tests;
     }
-    if (player)
+    if (player) {
+        if (version >= first_version_with_goals)
+            deletes.emplace_back(goal_delete, nullptr);
         deletes.emplace_back(player_delete, nullptr);
+    }
     for (const auto& [statement, count] : deletes) {
         const bool prepared =
             query.prepare(QLatin1StringView(player ? statement.of_player : statement.every));

@@ -19,6 +19,7 @@ namespace halvoro::progress {
 inline constexpr int record_version = layout::version;
 inline constexpr int oldest_record_version = 1;
 inline constexpr int first_version_with_device_tests = layout::device_tests_since_version;
+inline constexpr int first_version_with_goals = layout::goals_since_version;
 
 // Where the game keeps its record: practice.sqlite in the game's application data directory,
 // normally ~/.local/share/halvoro/ (XDG_DATA_HOME moves it).

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSqlDriver>
 #include <QThread>
@@ -105,26 +106,28 @@ struct ReaderThread {
         const auto read = fetch_error_summaries(connection->database(), ids, last_press_id);
         if (!read.ok())
             return false;
-        for (auto summary = read.value.cbegin(); summary != read.value.cend(); ++summary) {
-            SessionSpreads& session = spreads[summary.key()];
-            for (const Label label : all_labels)
-                session[index_of(label)] = summary.value().labels[index_of(label)].spread;
-        }
+        for (auto summary = read.value.cbegin(); summary != read.value.cend(); ++summary)
+            spreads[summary.key()] = chosen_spreads(summary.value().presses, SessionChoice{});
         summaries.insert(read.value);
         return true;
     }
 
-    // The histogram of `ids` from their summaries; no value while one of them has none yet.
-    std::optional<ErrorHistogram> merged(std::span<const qint64> ids) const {
+    // The histogram and the hold figures of the chosen pointers' presses of `ids` from their
+    // summaries; no value while one of them has none yet.
+    std::optional<std::pair<ErrorHistogram, HoldFigures>>
+    merged(std::span<const qint64> ids, const SessionChoice& choice) const {
         std::vector<const SessionErrorSummary*> chosen;
-        chosen.reserve(ids.size());
+        std::vector<std::pair<qint64, const SessionPresses*>> presses;
+        chosen.reserve(ids.size() * pointer_count);
+        presses.reserve(ids.size());
         for (const qint64 id : ids) {
             const auto found = summaries.constFind(id);
             if (found == summaries.cend())
                 return std::nullopt;
-            chosen.push_back(&*found);
+            add_chosen(*found, choice, chosen);
+            presses.emplace_back(id, &found->presses);
         }
-        return merge_error_summaries(chosen);
+        return std::pair(merge_error_summaries(chosen), merge_pointer_presses(presses, choice));
     }
 
     void open(const QString& path) {
@@ -208,7 +211,9 @@ void RecordReader::read_sessions() {
         const RecordStatus status = state->connection->status();
         Fetched<SessionList> list;
         if (state->usable()) {
-            list = fetch_session_list(state->connection->database());
+            // A game writing the record keeps its log beside it, as the report reads it too.
+            list = fetch_session_list(state->connection->database(),
+                                      QFileInfo::exists(record_path + QStringLiteral("-wal")));
             state->last_press_id = list.value.last_press_id;
         }
         QMetaObject::invokeMethod(this,
@@ -268,28 +273,55 @@ void RecordReader::bands_step(std::vector<qint64> ids, std::size_t from, quint64
     QMetaObject::invokeMethod(this, [this] { emit summaries_read(); });
 }
 
-void RecordReader::read_histogram(const std::vector<qint64>& session_ids) {
+void RecordReader::read_histogram(const std::vector<qint64>& session_ids,
+                                  const SessionFilter& filter) {
     ReaderThread* state = worker.get();
     const quint64 request = ++state->newest_histogram;
-    post(Urgency::choice, [this, state, request, session_ids] {
+    SessionFilter pointers;
+    pointers.choice.pointers = filter.choice.pointers;
+    post(Urgency::choice, [this, state, request, session_ids, pointers] {
         if (request != state->newest_histogram)
             return; // a newer choice is waiting
         state->keep_current();
+        const auto& choice = pointers.choice;
         Fetched<ErrorHistogram> errors;
-        if (auto merged = state->usable() ? state->merged(session_ids) : std::nullopt) {
-            errors.value = std::move(*merged);
+        Fetched<HoldFigures> figures;
+        if (auto merged = state->usable() ? state->merged(session_ids, choice) : std::nullopt) {
+            errors.value = std::move(merged->first);
+            figures.value = std::move(merged->second);
         } else if (state->usable()) {
             // Chosen before every summary is read: SQL bins them meanwhile.
-            const auto spread = state->spread_of(session_ids);
+            const QSqlDatabase db = state->connection->database();
+            Fetched<SessionSpreads> spread;
+            if (choice.every_pointer()) {
+                spread = state->spread_of(session_ids);
+            } else {
+                const auto read = fetch_spreads(db, session_ids, state->last_press_id, pointers);
+                spread.error = read.error;
+                for (const SessionSpreads& session : read.value) {
+                    for (const Label label : all_labels)
+                        spread.value[index_of(label)].add(session[index_of(label)]);
+                }
+            }
             if (spread.ok()) {
-                errors = fetch_error_bins(state->connection->database(), session_ids, spread.value,
-                                          state->last_press_id);
+                errors =
+                    fetch_error_bins(db, session_ids, spread.value, state->last_press_id, pointers);
             } else {
                 errors.error = spread.error;
             }
+            const auto presses = fetch_pointer_presses(db, session_ids, state->last_press_id);
+            figures.error = presses.error;
+            if (presses.ok()) {
+                std::vector<std::pair<qint64, const SessionPresses*>> chosen;
+                for (const qint64 id : session_ids)
+                    chosen.emplace_back(id, &*presses.value.constFind(id));
+                figures.value = merge_pointer_presses(chosen, choice);
+            }
         }
-        QMetaObject::invokeMethod(this, [this, session_ids, errors = std::move(errors)] {
-            emit histogram_read(session_ids, errors);
+        QMetaObject::invokeMethod(this, [this, session_ids, errors = std::move(errors),
+                                         figures = std::move(figures), choice] {
+            emit histogram_read(session_ids, errors, choice.pointers);
+            emit hold_figures_read(session_ids, figures, choice.pointers);
         });
     });
 }
@@ -318,6 +350,19 @@ void RecordReader::rename_player(qint64 player_id, const QString& name) {
     post(Urgency::list, [this, player_id, name] {
         const PlayerChangeResult result = progress::rename_player(record_path, player_id, name);
         QMetaObject::invokeMethod(this, [this, result] { emit player_changed(result); });
+    });
+    read_sessions();
+}
+
+void RecordReader::set_goals(qint64 player_id, const PlayerGoals& goals) {
+    post(Urgency::list, [this, player_id, goals] {
+        GoalChangeResult result;
+        for (const Label label : all_labels) {
+            result = set_goal(record_path, player_id, label, goals[index_of(label)]);
+            if (!result.ok())
+                break;
+        }
+        QMetaObject::invokeMethod(this, [this, result] { emit goals_set(result); });
     });
     read_sessions();
 }

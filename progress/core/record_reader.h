@@ -2,7 +2,9 @@
 #pragma once
 
 #include "progress/core/csv_export.h"
+#include "progress/core/goals.h"
 #include "progress/core/player_changes.h"
+#include "progress/core/pointer_presses.h"
 #include "progress/core/queries.h"
 #include "progress/core/record_eraser.h"
 #include "progress/core/record_file.h"
@@ -41,8 +43,10 @@ public:
     // Opens the record afresh (a game may have created it, or the player deleted it) and reads
     // its sessions: answered by sessions_listed, then sessions_tallied, then summaries_read.
     void read_sessions();
-    // Answered by histogram_read. Of several waiting, only the newest runs.
-    void read_histogram(const std::vector<qint64>& session_ids);
+    // Answered by histogram_read, then hold_figures_read: the presses of these sessions made with
+    // the pointers `filter` takes (its other choices are the caller's). Of several waiting, only
+    // the newest runs.
+    void read_histogram(const std::vector<qint64>& session_ids, const SessionFilter& filter = {});
     // Deletes every record, then reads the sessions again: answered by erased, then as
     // read_sessions.
     void erase_all();
@@ -55,6 +59,8 @@ public:
     void rename_player(qint64 player_id, const QString& name);
     // Deletes a player with all that is theirs: answered by player_erased, then as read_sessions.
     void erase_player(qint64 player_id);
+    // Sets a player's goals for both kinds: answered by goals_set, then as read_sessions.
+    void set_goals(qint64 player_id, const PlayerGoals& goals);
 
 signals:
     // The sessions without their figures (`tallied` false), and how many presses they have.
@@ -62,12 +68,18 @@ signals:
                          const halvoro::progress::Fetched<halvoro::progress::SessionList>& list);
     // The same sessions with their figures.
     void sessions_tallied(const halvoro::progress::Fetched<halvoro::progress::SessionList>& list);
+    // Which pointers' presses an answer counts is its last argument.
+    void histogram_read(const std::vector<qint64>& session_ids,
+                        const halvoro::progress::Fetched<halvoro::progress::ErrorHistogram>& errors,
+                        const std::array<bool, halvoro::progress::pointer_count>& pointers);
     void
-    histogram_read(const std::vector<qint64>& session_ids,
-                   const halvoro::progress::Fetched<halvoro::progress::ErrorHistogram>& errors);
+    hold_figures_read(const std::vector<qint64>& session_ids,
+                      const halvoro::progress::Fetched<halvoro::progress::HoldFigures>& figures,
+                      const std::array<bool, halvoro::progress::pointer_count>& pointers);
     void erased(const halvoro::progress::EraseResult& result);
     void player_changed(const halvoro::progress::PlayerChangeResult& result);
     void player_erased(const halvoro::progress::EraseResult& result);
+    void goals_set(const halvoro::progress::GoalChangeResult& result);
     void csv_saved(const QString& target, const halvoro::progress::CsvResult& result);
     // Every session's summary is read: from now on a choice of sessions is binned in memory.
     void summaries_read();

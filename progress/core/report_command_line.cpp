@@ -2,8 +2,7 @@
 #include "progress/core/report_command_line.h"
 
 #include "progress/core/command_line.h"
-
-#include <QRegularExpression>
+#include "progress/core/filter_options.h"
 
 #include <array>
 
@@ -13,18 +12,7 @@ namespace {
 
 constexpr QStringView report_option = u"--report";
 constexpr QStringView player_option = u"--player";
-constexpr QStringView from_option = u"--from";
-constexpr QStringView to_option = u"--to";
 constexpr QStringView record_option = u"--record";
-
-// A day written as YYYY-MM-DD, and one the calendar has.
-std::optional<QDate> day_from(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    if (!shape.match(text).hasMatch())
-        return std::nullopt;
-    const QDate day = QDate::fromString(text, Qt::ISODate);
-    return day.isValid() ? std::optional(day) : std::nullopt;
-}
 
 } // namespace
 
@@ -40,15 +28,20 @@ bool asks_for_report(const QStringList& arguments) {
 ReportCommand parse_report_command(const QStringList& arguments, const ProgressTexts& texts,
                                    const ReportTexts& words) {
     ReportCommand command;
-    std::array<bool, 5> seen{};
+    std::array<bool, 3> seen{};
+    FilterOptions filters(texts, words);
     const auto mistake = [&command](const QString& line) {
         command = ReportCommand{};
         command.mistake = line;
         return command;
     };
-    const std::array<QStringView, 5> options{report_option, player_option, from_option, to_option,
-                                             record_option};
+    const std::array<QStringView, 3> options{report_option, player_option, record_option};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (QString line; filters.read(arguments, i, command.choice, line)) {
+            if (!line.isEmpty())
+                return mistake(line);
+            continue;
+        }
         bool known = false;
         for (std::size_t o = 0; o < options.size(); ++o) {
             const std::optional<QString> value = option_value(options[o], arguments, i);
@@ -66,15 +59,10 @@ ReportCommand parse_report_command(const QStringList& arguments, const ProgressT
                 if (value->trimmed().isEmpty())
                     return mistake(words[ReportText::cli_missing_name].arg(player_option));
                 command.player = *value;
-            } else if (options[o] == record_option) {
+            } else {
                 if (value->isEmpty())
                     return mistake(texts[Text::cli_missing_record]);
                 command.record_path = *value;
-            } else {
-                const std::optional<QDate> day = day_from(*value);
-                if (!day)
-                    return mistake(words[ReportText::cli_bad_date].arg(options[o], *value));
-                (options[o] == from_option ? command.choice.from : command.choice.to) = day;
             }
             break;
         }
@@ -85,9 +73,8 @@ ReportCommand parse_report_command(const QStringList& arguments, const ProgressT
             return mistake(texts[Text::cli_unknown_option].arg(argument));
         return mistake(texts[Text::cli_extra_argument].arg(argument));
     }
-    if (command.choice.from && command.choice.to && *command.choice.from > *command.choice.to)
-        return mistake(words[ReportText::cli_days_backwards].arg(
-            command.choice.from->toString(Qt::ISODate), command.choice.to->toString(Qt::ISODate)));
+    if (const QString line = filters.check(command.choice); !line.isEmpty())
+        return mistake(line);
     return command;
 }
 

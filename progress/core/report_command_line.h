@@ -13,11 +13,11 @@
 namespace halvoro::progress {
 
 // `halvoro-progress --report FILE.pdf [--player NAME] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-// [--record FILE]`: each option also as --option=VALUE.
+// [--difficulty LIST] [--pointer LIST] [--record FILE]`: each option also as --option=VALUE.
 struct ReportCommand {
     QString target;                // the PDF file to write
     std::optional<QString> player; // nothing: every player
-    SessionChoice choice;          // the days
+    SessionChoice choice;          // the days, difficulties and pointers
     QString record_path;           // empty for the player's own record
     QString mistake;               // one line; empty when the command is right
 };

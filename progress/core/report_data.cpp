@@ -6,6 +6,7 @@
 
 #include "progress/core/players.h"
 #include "progress/core/record_file.h"
+#include "progress/core/session_filter.h"
 #include "record/record_layout.h"
 #include "rules/level.h"
 
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,14 +66,16 @@ struct Reader {
     }
 };
 
-bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint64> player_id,
-                   const QTimeZone& zone, std::vector<ReportSession>& sessions) {
+// `sessions_of` is the one player whose sessions were taken, if they are one player's.
+bool read_sessions(Reader& reader, const ReportScope& scope, const SessionFilter& filter,
+                   std::vector<ReportSession>& sessions, std::optional<qint64>& sessions_of) {
     QSqlQuery query(reader.db);
     query.setForwardOnly(true);
-    query.prepare(QLatin1StringView(sessions_sql)
-                      .arg(player_id ? QLatin1StringView(of_player_sql) : QLatin1StringView()));
-    if (player_id)
-        query.addBindValue(*player_id);
+    query.prepare(
+        QLatin1StringView(sessions_sql)
+            .arg(filter.player_id ? QLatin1StringView(of_player_sql) : QLatin1StringView()));
+    if (filter.player_id)
+        query.addBindValue(*filter.player_id);
     if (!reader.run(query))
         return false;
     struct Listed {
@@ -81,7 +83,7 @@ bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint6
         qint64 player = 0;
     };
     std::vector<Listed> listed;
-    QHash<qint64, std::size_t> newest_of_player;
+    std::vector<SessionEnding> endings;
     while (query.next()) {
         Listed row;
         row.session.id = query.value(0).toLongLong();
@@ -89,21 +91,24 @@ bool read_sessions(Reader& reader, const ReportScope& scope, std::optional<qint6
         row.session.started_text = query.value(2).toString();
         row.session.started = utc_from(query.value(2));
         row.session.ended = utc_from(query.value(3));
-        row.session.cut_short = query.value(3).isNull();
         row.session.difficulty = query.value(4).toString();
         row.session.levels_completed = query.value(5).toInt();
-        newest_of_player.insert(row.player, listed.size());
+        endings.push_back({row.player, !query.value(3).isNull()});
         listed.push_back(std::move(row));
     }
     if (!reader.finished(query))
         return false;
+    const std::vector<bool> cut_short = cut_short_sessions(endings, scope.game_may_run);
     for (std::size_t i = 0; i < listed.size(); ++i) {
         ReportSession& session = listed[i].session;
-        // A game records one session of its player at a time: only the newest can be open.
-        if (session.cut_short && scope.game_may_run && newest_of_player[listed[i].player] == i)
-            session.cut_short = false;
-        if (scope.choice.takes_session(session.started, session.difficulty, zone))
-            sessions.push_back(std::move(session));
+        session.cut_short = cut_short[i];
+        if (!filter.admits_session(session.id, listed[i].player, session.started,
+                                   session.difficulty))
+            continue;
+        sessions_of = sessions.empty() || sessions_of == listed[i].player
+                          ? std::optional(listed[i].player)
+                          : std::nullopt;
+        sessions.push_back(std::move(session));
     }
     return true;
 }
@@ -142,7 +147,7 @@ std::optional<Enum> enum_of(std::string_view text, const std::array<std::string_
 // the stray, the offsets and the tolerance are not in it. Summed per session, kind and pointer;
 // errors counted per millisecond, so that the histogram's bins are made after the pass from the
 // spreads it found, exactly as SQL would count them.
-bool scan_presses(Reader& reader, const SessionChoice& choice, ReportData& data) {
+bool scan_presses(Reader& reader, const SessionFilter& filter, ReportData& data) {
     QHash<qint64, std::size_t> position;
     qint64 first_id = std::numeric_limits<qint64>::max();
     qint64 last_id = std::numeric_limits<qint64>::min();
@@ -176,7 +181,7 @@ bool scan_presses(Reader& reader, const SessionChoice& choice, ReportData& data)
             continue;
         const auto label = enum_of<Label>(text_of(raw, 1), layout::label_names);
         const auto pointer = enum_of<Pointer>(text_of(raw, 2), layout::pointer_names);
-        if (!label || !pointer || !choice.takes(*pointer))
+        if (!label || !pointer || !filter.takes(*pointer))
             continue;
         ReportSession& session = data.sessions[*found];
         const std::size_t l = index_of(*label);
@@ -240,8 +245,8 @@ bool scan_presses(Reader& reader, const SessionChoice& choice, ReportData& data)
     return true;
 }
 
-bool read_device_tests(Reader& reader, std::optional<qint64> player_id, const SessionChoice& choice,
-                       const QTimeZone& zone, std::vector<DeviceResult>& results) {
+bool read_device_tests(Reader& reader, const SessionFilter& filter,
+                       std::vector<DeviceResult>& results) {
     QSqlQuery query(reader.db);
     query.setForwardOnly(true);
     query.prepare(QLatin1StringView(device_table_sql));
@@ -250,62 +255,32 @@ bool read_device_tests(Reader& reader, std::optional<qint64> player_id, const Se
         return false;
     if (!query.next() || query.value(0).toInt() == 0)
         return reader.finished(query); // a record from before the device test
-    query.prepare(QLatin1StringView(device_tests_sql)
-                      .arg(player_id ? QLatin1StringView(of_player_sql) : QLatin1StringView()));
-    if (player_id)
-        query.addBindValue(*player_id);
+    query.prepare(
+        QLatin1StringView(device_tests_sql)
+            .arg(filter.player_id ? QLatin1StringView(of_player_sql) : QLatin1StringView()));
+    if (filter.player_id)
+        query.addBindValue(*filter.player_id);
     if (!reader.run(query))
         return false;
-    SessionChoice days_only;
-    days_only.from = choice.from;
-    days_only.to = choice.to;
+    // The query keeps to the player: the days are left.
+    const qint64 player = filter.player_id.value_or(0);
     while (query.next()) {
         DeviceResult result;
         result.started = utc_from(query.value(0));
         if (!query.value(1).isNull())
             result.tp_bits_per_s = query.value(1).toDouble();
-        if (days_only.takes_session(result.started, {}, zone))
+        if (filter.admits_test(player, result.started))
             results.push_back(result);
     }
     return reader.finished(query);
 }
 
-void find_bests(ReportData& data) {
-    for (const Label label : all_labels) {
-        const std::size_t l = index_of(label);
-        for (std::size_t i = 0; i < data.sessions.size(); ++i) {
-            const Tally& tally = data.sessions[i].by_label[l];
-            if (tally.presses < best_min_presses)
-                continue;
-            const auto beats = [&](const std::optional<std::size_t>& best, auto figure,
-                                   auto better) {
-                return !best ||
-                       better(*(tally.*figure)(), *(data.sessions[*best].by_label[l].*figure)());
-            };
-            if (beats(data.best_share[l], &Tally::share_right, std::greater<>()))
-                data.best_share[l] = i;
-            if (beats(data.best_spread[l], &Tally::error_deviation_ms, std::less<>()))
-                data.best_spread[l] = i;
-        }
-    }
-}
-
-void gather_days(ReportData& data, const QTimeZone& zone) {
-    std::map<QDate, LabelTallies> by_day;
-    for (const ReportSession& session : data.sessions) {
-        if (!session.started.isValid())
-            continue;
-        const bool pressed = std::any_of(session.by_label.begin(), session.by_label.end(),
-                                         [](const Tally& tally) { return tally.presses > 0; });
-        if (!pressed)
-            continue;
-        LabelTallies& day = by_day[session.started.toTimeZone(zone).date()];
-        for (const Label label : all_labels)
-            day[index_of(label)] += session.by_label[index_of(label)];
-    }
-    for (const auto& [day, tallies] : by_day)
-        data.days.push_back(ReportDay{day, tallies, {}});
-    roll_days(data.days);
+std::vector<SessionTallies> tallies_of(const std::vector<ReportSession>& sessions) {
+    std::vector<SessionTallies> tallies;
+    tallies.reserve(sessions.size());
+    for (const ReportSession& session : sessions)
+        tallies.push_back({session.started, session.by_label});
+    return tallies;
 }
 
 } // namespace
@@ -332,33 +307,7 @@ std::optional<QPointF> PressMap::mean_offset() const {
 }
 
 std::optional<qint64> ReportSession::length_s() const {
-    const QDateTime& end = ended.isValid() ? ended : last_press;
-    if (!started.isValid() || !end.isValid() || end < started)
-        return std::nullopt;
-    return started.secsTo(end);
-}
-
-void roll_days(std::vector<ReportDay>& days) {
-    // Both ends move forwards only: each day enters the window once and leaves it once.
-    LabelTallies window{};
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        for (const Label label : all_labels)
-            window[index_of(label)] += days[i].day_tallies[index_of(label)];
-        while (days[first].day.daysTo(days[i].day) >= rolling_days) {
-            for (const Label label : all_labels) {
-                Tally& tally = window[index_of(label)];
-                const Tally& leaving = days[first].day_tallies[index_of(label)];
-                tally.presses -= leaving.presses;
-                tally.right -= leaving.right;
-                tally.error_sum_ms -= leaving.error_sum_ms;
-                tally.error_square_sum_ms2 -= leaving.error_square_sum_ms2;
-                tally.reaction_sum_ms -= leaving.reaction_sum_ms;
-            }
-            ++first;
-        }
-        days[i].week_tallies = window;
-    }
+    return session_length_s(started, ended, last_press);
 }
 
 GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
@@ -402,18 +351,38 @@ GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
         data.every_player = false;
     }
 
+    // What the report looks at, as the window and the exports test it.
+    SessionFilter filter;
+    filter.player_id = player_id;
+    filter.choice = scope.choice;
+    filter.zone = zone;
     Reader reader{db, {}};
-    if (!read_sessions(reader, scope, player_id, zone, data.sessions))
+    std::optional<qint64> sessions_of;
+    if (!read_sessions(reader, scope, filter, data.sessions, sessions_of))
         return fail(reader.error);
     if (!data.sessions.empty()) {
-        if (!scan_presses(reader, scope.choice, data))
+        if (!scan_presses(reader, filter, data))
             return fail(reader.error);
     }
-    if (!read_device_tests(reader, player_id, scope.choice, zone, data.device_tests))
+    if (!read_device_tests(reader, filter, data.device_tests))
         return fail(reader.error);
 
-    find_bests(data);
-    gather_days(data, zone);
+    const std::vector<SessionTallies> tallies = tallies_of(data.sessions);
+    const PersonalBests bests = find_bests(tallies);
+    data.best_share = bests.share;
+    data.best_spread = bests.spread;
+    data.days = practice_days(tallies, zone);
+    // Every player's sessions that are one player's all the same have that player's goals, as
+    // the window draws them.
+    if (const std::optional<qint64> whose = player_id ? player_id : sessions_of) {
+        const auto goals = fetch_goals(db, *whose);
+        if (!goals.ok())
+            return fail(goals.error);
+        data.goals = goals.value;
+        for (const Label label : all_labels)
+            data.goal_first_met[index_of(label)] =
+                first_day_met(data.goals[index_of(label)], label, data.days);
+    }
     data.first_day =
         scope.choice.from.value_or(data.sessions.empty() || !data.sessions.front().started.isValid()
                                        ? QDate()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "progress/core/goals.h"
+#include "progress/core/history.h"
 #include "progress/core/queries.h"
 #include "progress/core/session_choice.h"
 
@@ -35,7 +37,9 @@ struct StrayFigures {
     double max_px = 0;
 
     void add(qint64 count, double sum, double max);
+    void add(const StrayFigures& other) { add(other.presses, other.sum_px, other.max_px); }
     std::optional<double> mean_px() const;
+    friend bool operator==(const StrayFigures&, const StrayFigures&) = default;
 };
 
 // Presses that began at one offset from the circle's centre, in whole pixels of the game.
@@ -56,6 +60,7 @@ struct PressMap {
     // The mean offset as a share of the circle's radius (1: on its edge), right and down
     // positive, as on the screen. Empty for no presses.
     std::optional<QPointF> mean_offset() const;
+    friend bool operator==(const PressMap&, const PressMap&) = default;
 };
 
 struct PointerFigures {
@@ -85,12 +90,7 @@ struct ReportSession {
     std::optional<qint64> length_s() const;
 };
 
-// One day with presses, and the 7 days that end with it.
-struct ReportDay {
-    QDate day;
-    LabelTallies day_tallies{};
-    LabelTallies week_tallies{}; // this day's and the 6 before it, pooled: the rolling mean
-};
+using ReportDay = PracticeDay;
 
 struct DeviceResult {
     QDateTime started; // UTC
@@ -116,13 +116,11 @@ struct ReportData {
     std::array<std::optional<std::size_t>, label_count> best_share{};
     std::array<std::optional<std::size_t>, label_count> best_spread{};
     std::vector<DeviceResult> device_tests; // oldest first
+    // The chosen player's goals (none for every player), and for each kind the first of `days`
+    // that met its goal.
+    PlayerGoals goals{};
+    std::array<std::optional<QDate>, label_count> goal_first_met{};
 };
-
-// A session's best needs this many presses of a kind: one press's spread is 0, and so is no
-// best at all.
-inline constexpr qint64 best_min_presses = 10;
-// The rolling mean's span, in days.
-inline constexpr int rolling_days = 7;
 
 // Why a report could not be gathered.
 enum class ReportFailure { none, no_player, reading };
@@ -136,8 +134,5 @@ struct GatheredReport {
 // Reads the figures of `scope` from the record in one read transaction; days are `zone`'s.
 GatheredReport gather_report(const QSqlDatabase& db, const ReportScope& scope,
                              const QTimeZone& zone);
-
-// The rolling 7-day figures of `days` (each day's own tallies filled in), in place.
-void roll_days(std::vector<ReportDay>& days);
 
 } // namespace halvoro::progress

@@ -73,12 +73,18 @@ const ReportTexts english_report_texts{{
     "halvoro-progress: no player named %1 in %2",
     "halvoro-progress: %1 only goes with --report",
     "halvoro-progress: %1 needs a player's name",
+    "Goals",
+    "%1: %2, set %3: %4",
+    "met on %1",
+    "not met yet",
+    "Met: the first day whose last 7 days hold 10 or more such presses that reach the goal.",
+    "goal (%1)",
 }};
 
 const ReportTexts chinese_report_texts{{
     "練習報告",
-    "練習者：%1",
-    "所有練習者",
+    "玩家：%1",
+    "所有玩家",
     "（未命名）",
     "日期：%1 至 %2",
     "日期：無",
@@ -134,13 +140,23 @@ const ReportTexts chinese_report_texts{{
     "無法寫入報告：%1",
     "halvoro-progress：%1 %2 不是日期（YYYY-MM-DD）",
     "halvoro-progress：--from %1 晚於 --to %2",
-    "halvoro-progress：%2 中沒有名為 %1 的練習者",
+    "halvoro-progress：%2 中沒有名為 %1 的玩家",
     "halvoro-progress：%1 只能與 --report 一起使用",
-    "halvoro-progress：%1 需要練習者的名字",
+    "halvoro-progress：%1 需要玩家的名字",
+    "目標",
+    "%1：%2，設定於 %3：%4",
+    "於 %1 達成",
+    "尚未達成",
+    "達成日：最近 7 天內該種按壓至少 10 次且達到目標的第一天。",
+    "目標（%1）",
 }};
 
 const ReportTexts& report_texts_for(Language language) {
     return language == Language::chinese ? chinese_report_texts : english_report_texts;
+}
+
+const ReportTexts& report_texts_matching(const ProgressTexts& texts) {
+    return &texts == &chinese_texts ? chinese_report_texts : english_report_texts;
 }
 
 } // namespace halvoro::progress

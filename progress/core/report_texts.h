@@ -2,6 +2,7 @@
 #pragma once
 
 #include "progress/core/language.h"
+#include "progress/core/texts.h"
 
 #include <QString>
 
@@ -76,8 +77,14 @@ enum class ReportText : std::size_t {
     cli_no_player,
     cli_report_with,
     cli_missing_name,
+    goals_heading,
+    goal_line,
+    goal_met,
+    goal_not_met,
+    goal_rule,
+    trend_goal,
 };
-inline constexpr std::size_t report_text_count = 61;
+inline constexpr std::size_t report_text_count = 67;
 
 struct ReportTexts {
     std::array<std::string_view, report_text_count> texts;
@@ -89,5 +96,7 @@ extern const ReportTexts english_report_texts;
 extern const ReportTexts chinese_report_texts;
 
 const ReportTexts& report_texts_for(Language language);
+// The report's texts in the language of these texts.
+const ReportTexts& report_texts_matching(const ProgressTexts& texts);
 
 } // namespace halvoro::progress

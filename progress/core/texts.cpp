@@ -113,13 +113,20 @@ constexpr ProgressTexts english_texts{{
     "; ",
     ", ",
     "Usage: halvoro-progress [--record FILE] [--csv FILE | --sessions-csv FILE]\n"
-    "                        [--player NAME]\n"
+    "                        [--player NAME] [--from DAY] [--to DAY]\n"
+    "                        [--difficulty LIST] [--pointer LIST]\n"
     "Shows your Halvoro practice: every session, your hold errors and your progress.\n"
     "\n"
     "  --csv FILE           write every recorded press to FILE as CSV (- for\n"
     "                       standard output) and exit without opening a window\n"
     "  --sessions-csv FILE  the same, one row per session\n"
     "  --player NAME        export only this player's sessions and presses\n"
+    "  --from DAY, --to DAY export or report only the sessions of these days,\n"
+    "                       YYYY-MM-DD, both included, in the local time zone\n"
+    "  --difficulty LIST    only the sessions of these difficulties, by commas:\n"
+    "                       easy, normal, hard\n"
+    "  --pointer LIST       only the presses made with these, by commas: mouse,\n"
+    "                       touch, pen (with --csv and --report)\n"
     "  --list-players       list the players, the last to practise first: name,\n"
     "                       sessions and the newest session's start (UTC), by tabs\n"
     "  --record FILE        read FILE instead of your practice record, such as one\n"
@@ -132,9 +139,14 @@ constexpr ProgressTexts english_texts{{
     "                       delete one player with all their sessions, presses and\n"
     "                       device tests for good; a game playing as them goes on\n"
     "                       and records them as a new player of that name\n"
+    "  --set-goal NAME --kind short|long [--right N] [--spread M]\n"
+    "                       set a player's goal for short or long presses: at least\n"
+    "                       N % judged right (0 to 100) and a spread under M ms (1 to\n"
+    "                       10000); a figure left out has no goal, and with neither\n"
+    "                       the kind's goal is cleared\n"
     "  --report FILE.pdf    write a report of the practice as a PDF and exit,\n"
-    "                       with --player NAME for one player's, and --from and\n"
-    "                       --to YYYY-MM-DD for some days (both included)\n"
+    "                       with --player NAME for one player's, and the filters\n"
+    "                       above for some of it\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -204,6 +216,49 @@ constexpr ProgressTexts english_texts{{
     "good, so it needs --yes as well",
     "halvoro-progress: deleted the player “%1”, %2 sessions and %3 presses from %4\n",
     "Player",
+    "7-day mean",
+    "Personal best",
+    "Goal",
+    "at least %1 % right",
+    "spread under %1 ms",
+    "Goals…",
+    "Goals for “%1”",
+    "A goal is met on the first day whose last 7 days of practice hold at least 10 presses of "
+    "the kind, reach the share right and stay under the spread. Leave a figure at “No goal” "
+    "to set none.",
+    "%1: share right at least",
+    "%1: spread under",
+    "No goal",
+    " %",
+    " ms",
+    "The goals of “%1” were saved.",
+    "The goals could not be saved: %1",
+    "halvoro-progress: --set-goal needs --kind short or --kind long",
+    "halvoro-progress: %1 needs a whole number from %2 to %3",
+    "halvoro-progress: %1 goes with --set-goal",
+    "halvoro-progress: %2 of “%1”: the goal is now %3\n",
+    "halvoro-progress: %2 of “%1”: no goal now\n",
+    "Dashed: the 7-day mean. Star: the best session. Dotted: the player's goal.",
+    "Length",
+    "From the session's start to its end; for a session that ended without closing (a crash or "
+    "a power cut), to its last press",
+    "%1, ended without closing",
+    "halvoro-progress: %1 needs a value (see --help)",
+    "halvoro-progress: --difficulty %1 is not easy, normal or hard",
+    "halvoro-progress: --pointer %1 is not mouse, touch or pen",
+    "halvoro-progress: %1 goes with --csv, --sessions-csv or --report",
+    "halvoro-progress: --pointer chooses presses: it goes with --csv or --report, not with "
+    "--sessions-csv",
+    "From",
+    "to",
+    "Difficulty:",
+    "Pointer:",
+    "Every figure counts only the presses made with: %1.",
+    "Export chosen sessions…",
+    "Export the chosen sessions' presses as CSV",
+    "No presses of the chosen pointers in the chosen sessions.",
+    "Movement while held — short presses: mean %1, most %2; long presses: mean %3, most %4",
+    "Choose one or more sessions in the list to see where their presses land.",
 }};
 
 // Traditional Chinese.
@@ -307,14 +362,21 @@ constexpr ProgressTexts chinese_texts{{
     "；",
     "、",
     "用法：halvoro-progress [--record 檔案] [--csv 檔案 | --sessions-csv 檔案]\n"
-    "                       [--player 名字]\n"
+    "                       [--player 名字] [--from 日期] [--to 日期]\n"
+    "                       [--difficulty 清單] [--pointer 清單]\n"
     "顯示您的 Halvoro 練習：每一場練習、按住誤差，以及進步情形。\n"
     "\n"
     "  --csv 檔案           將所有已記錄的按壓以 CSV 格式寫入檔案（- 表示標準輸出），\n"
     "                       不開啟視窗即結束\n"
     "  --sessions-csv 檔案  同上，每場練習一列\n"
     "  --player 名字        只匯出此玩家的練習場次與按壓\n"
-    "  --list-players       列出玩家，最近練習者在前：名字、練習場次與最新一場的\n"
+    "  --from 日期, --to 日期\n"
+    "                       只匯出或報告這些日期的練習場次（YYYY-MM-DD，含首尾，\n"
+    "                       依本地時區）\n"
+    "  --difficulty 清單    只含這些難度的練習場次，以逗號分隔：easy、normal、hard\n"
+    "  --pointer 清單       只含以這些裝置所做的按壓，以逗號分隔：mouse、touch、pen\n"
+    "                       （與 --csv 及 --report 一起使用）\n"
+    "  --list-players       列出玩家，最近練習的玩家在前：名字、練習場次與最新一場的\n"
     "                       開始時間（UTC），以定位字元分隔\n"
     "  --record 檔案        讀取此檔案而非您的練習紀錄，例如遊戲因損壞而另存的紀錄；\n"
     "                       檔案不會被更改\n"
@@ -324,8 +386,12 @@ constexpr ProgressTexts chinese_texts{{
     "  --delete-player 名字 --yes\n"
     "                       永久刪除此玩家及其所有練習場次、按壓與裝置測試；以此玩家\n"
     "                       進行中的遊戲會繼續，並以同名的新玩家記錄\n"
+    "  --set-goal 名字 --kind short|long [--right N] [--spread M]\n"
+    "                       設定玩家短按或長按的目標：判定正確至少 N%（0 至 100），\n"
+    "                       分散度低於 M 毫秒（1 至 10000）；省略的數值不設目標，\n"
+    "                       兩者皆省略則清除該種按壓的目標\n"
     "  --report 檔案.pdf    將練習報告寫成 PDF 後結束；加上 --player 名字 只含此玩家，\n"
-    "                       加上 --from 與 --to YYYY-MM-DD 只含這些日期（含首尾）\n"
+    "                       加上上述篩選只含其中一部分\n"
     "  --help               顯示此說明後結束\n"
     "  --version            顯示版本後結束\n"
     "\n"
@@ -396,6 +462,47 @@ constexpr ProgressTexts chinese_texts{{
     "--yes",
     "halvoro-progress：已從 %4 刪除玩家「%1」、%2 場練習與 %3 次按壓\n",
     "玩家",
+    "7 日平均",
+    "個人最佳",
+    "目標",
+    "判定正確至少 %1%",
+    "分散度低於 %1 毫秒",
+    "目標…",
+    "「%1」的目標",
+    "在最近 7 天的練習中，該種按壓至少有 10 次、判定正確比例達到目標且分散度低於目標的第一天，"
+    "即為達成目標之日。數值留在「不設目標」即不設該項目標。",
+    "%1：判定正確比例至少",
+    "%1：分散度低於",
+    "不設目標",
+    "%",
+    " 毫秒",
+    "已儲存「%1」的目標。",
+    "無法儲存目標：%1",
+    "halvoro-progress：--set-goal 需要 --kind short 或 --kind long",
+    "halvoro-progress：%1 需要 %2 至 %3 的整數",
+    "halvoro-progress：%1 須與 --set-goal 一起使用",
+    "halvoro-progress：「%1」的%2目標現為：%3\n",
+    "halvoro-progress：「%1」的%2現在沒有目標\n",
+    "虛線：7 日平均。星號：最佳的一場。點線：玩家的目標。",
+    "時長",
+    "從練習開始到結束；未正常結束（當機或停電）的練習算到最後一次按壓",
+    "%1，未正常結束",
+    "halvoro-progress：%1 需要一個值（請參閱 --help）",
+    "halvoro-progress：--difficulty %1 不是 easy、normal 或 hard",
+    "halvoro-progress：--pointer %1 不是 mouse、touch 或 pen",
+    "halvoro-progress：%1 須與 --csv、--sessions-csv 或 --report 一起使用",
+    "halvoro-progress：--pointer 選擇的是按壓，須與 --csv 或 --report 一起使用，不能與 "
+    "--sessions-csv 併用",
+    "從",
+    "到",
+    "難度：",
+    "指標裝置：",
+    "所有數據只計算以這些裝置所做的按壓：%1。",
+    "匯出所選練習…",
+    "將所選練習場次的按壓匯出為 CSV",
+    "所選的練習場次中沒有所選指標裝置的按壓。",
+    "按住時的移動 — 短按：平均 %1、最多 %2；長按：平均 %3、最多 %4",
+    "在清單中選擇一場或多場練習，即可查看按壓落點。",
 }};
 
 static_assert(english_texts.whole() && chinese_texts.whole());

@@ -166,10 +166,49 @@ enum class Text : std::size_t {
     cli_delete_player_needs_yes,
     cli_player_deleted,
     column_player,
+    trend_rolling,
+    trend_best,
+    trend_goal,
+    goal_described_share,
+    goal_described_spread,
+    player_goals,
+    goals_title,
+    goals_intro,
+    goal_share_label,
+    goal_spread_label,
+    goal_none,
+    goal_percent_suffix,
+    goal_ms_suffix,
+    goals_saved,
+    goals_failed,
+    cli_goal_needs_kind,
+    cli_goal_number,
+    cli_goal_option_alone,
+    cli_goal_set,
+    cli_goal_cleared,
+    trend_key,
+    column_length,
+    column_length_tip,
+    session_cut_short,
+    cli_missing_value,
+    cli_bad_difficulty,
+    cli_bad_pointer,
+    cli_filter_needs_export,
+    cli_pointer_sessions,
+    filter_from,
+    filter_to,
+    filter_difficulties,
+    filter_pointers,
+    filter_pointer_note,
+    export_chosen_button,
+    export_chosen_title,
+    map_none,
+    stray_figures,
+    map_hint,
 };
-inline constexpr std::size_t text_count = 155;
+inline constexpr std::size_t text_count = 194;
 // A key added after the last one needs its count raised here too.
-static_assert(static_cast<std::size_t>(Text::column_player) + 1 == text_count);
+static_assert(static_cast<std::size_t>(Text::map_hint) + 1 == text_count);
 
 // One language's texts, UTF-8, indexed by Text.
 using ProgressTexts = LanguageTexts<Text, text_count>;

@@ -4,6 +4,9 @@
 // not fit on the rest of this one.
 #include "progress/report/report_pages.h"
 
+#include "progress/core/goal_command.h"
+
+#include "progress/report/press_map_drawing.h"
 #include "progress/report/report_charts.h"
 #include "rules/level.h"
 
@@ -36,47 +39,16 @@ constexpr double chart_height_pt = 140;
 constexpr double chart_left_pt = 28;
 constexpr double chart_below_pt = 30;
 constexpr double chart_above_pt = 14;
-constexpr double map_size_pt = 150;
-// The map reaches this far past the circle's edge, in radii, for presses begun outside it.
-constexpr double map_reach_radii = 1.3;
-constexpr double map_dot_least_pt = 0.9;
-constexpr double map_dot_most_pt = 3.5;
-constexpr double mean_cross_pt = 7;
+constexpr double map_size_pt = press_map_layout_side;
 constexpr double day_dot_pt = 1.6;
 constexpr double rolling_pen_pt = 1.2;
 constexpr int most_axis_ticks = 6;
 constexpr int offset_decimals = 2;
-constexpr int seconds_per_minute = 60;
-constexpr int seconds_per_hour = 3600;
 constexpr int bar_alpha = 150;
-constexpr int map_dot_alpha = 120;
-constexpr int map_least_alpha = 40;
-// Past this many distinct offsets, a map is drawn as a density of squares rather than dots.
-constexpr std::size_t dense_map_points = 400;
-constexpr QRgb mean_colour = 0xb00020;
 
 // The table of sessions: each column's share of the width.
 constexpr std::array session_column_shares{0.18, 0.09, 0.07, 0.07, 0.08,
                                            0.07, 0.08, 0.07, 0.08, 0.21};
-
-// Rounded first, so that -0.004 reads 0.00 rather than -0.00.
-QString signed_number(const QLocale& locale, double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(value * scale) / scale;
-    const QString number = locale.toString(rounded == 0 ? 0.0 : rounded, 'f', decimals);
-    return rounded > 0 ? locale.positiveSign() + number : number;
-}
-
-QString length_text(const QLocale& locale, std::optional<qint64> seconds) {
-    if (!seconds)
-        return {};
-    const qint64 hours = *seconds / seconds_per_hour;
-    const qint64 minutes = *seconds % seconds_per_hour / seconds_per_minute;
-    const qint64 rest = *seconds % seconds_per_minute;
-    const auto two = [&](qint64 value) { return locale.toString(value).rightJustified(2, u'0'); };
-    return hours > 0 ? locale.toString(hours) + u':' + two(minutes) + u':' + two(rest)
-                     : locale.toString(minutes) + u':' + two(rest);
-}
 
 // Laying the parts out one under the other, page after page.
 class Flow {
@@ -198,6 +170,7 @@ public:
         figures();
         histograms();
         trends();
+        goals();
         pointers();
         press_maps();
         stray();
@@ -377,6 +350,8 @@ private:
                      day.week_tallies[index_of(label)].error_deviation_ms().value_or(0)});
             }
         }
+        for (const Goal& goal : data.goals)
+            most_spread = std::max(most_spread, double(goal.spread_ms.value_or(0)));
         const std::array<ValueScale, 2> scales{ValueScale{0, 100, 20},
                                                value_scale(0, most_spread, most_axis_ticks)};
         const std::array<QString, 2> names{words[ReportText::share_axis],
@@ -409,6 +384,16 @@ private:
                 painter.setBrush(Qt::NoBrush);
                 painter.setPen(kind_pen(long_kind, rolling_pen_pt));
                 painter.drawPolyline(rolling);
+                const Goal& goal = data.goals[index_of(label)];
+                const std::optional<int> level =
+                    chart == 0 ? goal.share_right_percent : goal.spread_ms;
+                if (level) {
+                    QPen dotted = kind_pen(long_kind, rolling_pen_pt);
+                    dotted.setStyle(Qt::DotLine);
+                    painter.setPen(dotted);
+                    painter.drawLine(frame.at(-0.5, *level),
+                                     frame.at(double(first.daysTo(last)) + 0.5, *level));
+                }
             }
         }
         flow.y += two_plots_height;
@@ -420,11 +405,18 @@ private:
                                 format.label(label)),
                             dot};
         };
-        const int key_lines =
-            draw_key(painter, QPointF(flow.area.left() + chart_left_pt, flow.y),
-                     {day_key(Label::short_press, true), day_key(Label::long_press, true),
-                      day_key(Label::short_press, false), day_key(Label::long_press, false)},
-                     flow.area.right(), flow.line_height(small_pt));
+        std::vector<KeyEntry> key{
+            day_key(Label::short_press, true), day_key(Label::long_press, true),
+            day_key(Label::short_press, false), day_key(Label::long_press, false)};
+        for (const Label label : all_labels) {
+            if (!data.goals[index_of(label)].any())
+                continue;
+            QPen dotted = kind_pen(label == Label::long_press, rolling_pen_pt);
+            dotted.setStyle(Qt::DotLine);
+            key.push_back({dotted, words[ReportText::trend_goal].arg(format.label(label)), false});
+        }
+        const int key_lines = draw_key(painter, QPointF(flow.area.left() + chart_left_pt, flow.y),
+                                       key, flow.area.right(), flow.line_height(small_pt));
         flow.y += key_lines * flow.line_height(small_pt);
     }
 
@@ -443,6 +435,30 @@ private:
             return texts[Text::no_value];
         return signed_number(locale, mean->x(), offset_decimals) + texts[Text::list_separator] +
                signed_number(locale, mean->y(), offset_decimals);
+    }
+
+    // Each goal in words, with whether and when it was first met (the same rule as the window's).
+    void goals() {
+        const bool any = std::any_of(data.goals.begin(), data.goals.end(),
+                                     [](const Goal& goal) { return goal.any(); });
+        if (!any)
+            return;
+        flow.heading(words[ReportText::goals_heading], flow.line_height(body_pt) * 3);
+        for (const Label label : all_labels) {
+            const Goal& goal = data.goals[index_of(label)];
+            if (!goal.any())
+                continue;
+            const auto met = data.goal_first_met[index_of(label)];
+            const QString set_day = goal.set.isValid()
+                                        ? day_text(goal.set.toTimeZone(format.zone()).date())
+                                        : QString();
+            flow.line(words[ReportText::goal_line].arg(
+                          format.label(label), goal_words(goal, texts), set_day,
+                          met ? words[ReportText::goal_met].arg(day_text(*met))
+                              : words[ReportText::goal_not_met]),
+                      body_pt);
+        }
+        flow.line(words[ReportText::goal_rule], small_pt);
     }
 
     void pointers() {
@@ -491,66 +507,10 @@ private:
             const PressMap& map = data.pointers[index_of(used[i])].map;
             const QRectF square(flow.area.left() + double(i) * step, flow.y, map_size_pt,
                                 map_size_pt);
-            const double per_radius = map_size_pt / 2 / map_reach_radii;
-            const auto at = [&](double x_radii, double y_radii) {
-                const auto clamp = [](double v) {
-                    return std::clamp(v, -map_reach_radii, map_reach_radii);
-                };
-                return square.center() + QPointF(clamp(x_radii), clamp(y_radii)) * per_radius;
-            };
-            painter.setPen(QPen(QColor(grid_colour), 0.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(square);
-            painter.drawLine(QPointF(square.left(), square.center().y()),
-                             QPointF(square.right(), square.center().y()));
-            painter.drawLine(QPointF(square.center().x(), square.top()),
-                             QPointF(square.center().x(), square.bottom()));
-            qint64 most = 1;
-            for (const PressPoint& point : map.points)
-                most = std::max(most, point.presses);
-            painter.setPen(Qt::NoPen);
-            // Few presses: a dot each, larger where several began. Many: each pixel of the game
-            // a square, the darker the more presses began there.
-            const bool dense = map.points.size() > dense_map_points;
-            const double pixel_pt = per_radius / circle_radius_px;
-            for (const PressPoint& point : map.points) {
-                const double share = std::sqrt(double(point.presses) / double(most));
-                const QPointF centre = at(point.dx_px / double(circle_radius_px),
-                                          point.dy_px / double(circle_radius_px));
-                QColor colour(short_colour);
-                if (dense) {
-                    colour.setAlpha(map_least_alpha +
-                                    int(std::lround((255 - map_least_alpha) * share)));
-                    painter.fillRect(QRectF(centre - QPointF(pixel_pt, pixel_pt) / 2,
-                                            QSizeF(pixel_pt, pixel_pt)),
-                                     colour);
-                } else {
-                    colour.setAlpha(map_dot_alpha);
-                    painter.setBrush(colour);
-                    const double size =
-                        map_dot_least_pt + (map_dot_most_pt - map_dot_least_pt) * share;
-                    painter.drawEllipse(centre, size, size);
-                }
-            }
-            // The circle's edge over the presses, so that it shows however many there are.
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(QColor(ink_colour), 1));
-            painter.drawEllipse(square.center(), per_radius, per_radius);
-            if (const auto mean = map.mean_offset()) {
-                const QPointF centre = at(mean->x(), mean->y());
-                painter.setPen(QPen(QColor(mean_colour), 1.5));
-                painter.drawLine(centre - QPointF(mean_cross_pt, 0),
-                                 centre + QPointF(mean_cross_pt, 0));
-                painter.drawLine(centre - QPointF(0, mean_cross_pt),
-                                 centre + QPointF(0, mean_cross_pt));
-            }
+            draw_press_map(painter, square, map);
             painter.setFont(flow.font(small_pt));
             painter.setPen(QColor(ink_colour));
-            const auto mean = map.mean_offset();
-            const QString text = words[ReportText::map_mean].arg(
-                format.pointer(used[i]), format.count(map.presses),
-                mean ? signed_number(locale, mean->x(), offset_decimals) : texts[Text::no_value],
-                mean ? signed_number(locale, mean->y(), offset_decimals) : texts[Text::no_value]);
+            const QString text = press_map_caption(words, texts, format, used[i], map);
             painter.drawText(
                 QRectF(square.left(), square.bottom() + 2, step - column_gap_pt / 2, caption),
                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
@@ -653,8 +613,7 @@ private:
             const Tally& short_tally = session.by_label[index_of(Label::short_press)];
             const Tally& long_tally = session.by_label[index_of(Label::long_press)];
             flow.row({format.date_time(session.started, session.started_text),
-                      format.difficulty(session.difficulty),
-                      length_text(locale, session.length_s()),
+                      format.difficulty(session.difficulty), format.length(session.length_s()),
                       format.count(session.levels_completed),
                       format.count(short_tally.presses + long_tally.presses),
                       format.share(short_tally.share_right()),

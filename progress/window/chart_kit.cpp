@@ -90,10 +90,18 @@ void set_chart_summary_and_tip(QChartView* view, const QString& summary) {
 
 void set_value_scale(QValueAxis* axis, const ValueScale& scale) {
     axis->setLabelFormat(QStringLiteral("%d"));
-    axis->setRange(scale.min, scale.max);
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
-    axis->setTickInterval(scale.step);
+    // Qt Charts makes an item for every tick at each change: the range and the step change in
+    // the order that never has many ticks between them (a million presses' counts measured in
+    // steps of one press's would be half a million).
+    if (scale.step >= axis->tickInterval()) {
+        axis->setTickInterval(scale.step);
+        axis->setRange(scale.min, scale.max);
+    } else {
+        axis->setRange(scale.min, scale.max);
+        axis->setTickInterval(scale.step);
+    }
 }
 
 void set_time_scale(QCategoryAxis* axis, const QDateTime& from, const QDateTime& to,

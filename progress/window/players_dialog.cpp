@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/window/players_dialog.h"
 
+#include "progress/window/goals_dialog.h"
+
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -50,6 +52,8 @@ PlayersDialog::PlayersDialog(const Formatter& format, QWidget* parent)
     buttons->addWidget(add_player_button);
     buttons->addWidget(rename_player_button);
     buttons->addWidget(delete_player_button);
+    player_goals_button = new QPushButton(texts[Text::player_goals], this);
+    buttons->addWidget(player_goals_button);
     buttons->addStretch(1);
     row->addLayout(buttons);
     column->addLayout(row, 1);
@@ -66,6 +70,7 @@ PlayersDialog::PlayersDialog(const Formatter& format, QWidget* parent)
     connect(add_player_button, &QPushButton::clicked, this, [this] { ask_to_add(); });
     connect(rename_player_button, &QPushButton::clicked, this, [this] { ask_to_rename(); });
     connect(delete_player_button, &QPushButton::clicked, this, [this] { ask_to_delete(); });
+    connect(player_goals_button, &QPushButton::clicked, this, [this] { ask_for_goals(); });
     connect(players_list, &QTreeWidget::itemSelectionChanged, this, [this] { update_buttons(); });
     update_buttons();
 }
@@ -109,6 +114,22 @@ void PlayersDialog::update_buttons() {
     const bool one = chosen_row() >= 0;
     rename_player_button->setEnabled(one);
     delete_player_button->setEnabled(one);
+    player_goals_button->setEnabled(one);
+}
+
+GoalsDialog* PlayersDialog::ask_for_goals() {
+    const int row = chosen_row();
+    if (row < 0)
+        return nullptr;
+    const PlayerEntry player = players[std::size_t(row)].player;
+    auto* ask = new GoalsDialog(format, shown_name(texts, player.name), player.goals, this);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->save = [this, id = player.id](const PlayerGoals& goals) {
+        if (set_goals)
+            set_goals(id, goals);
+    };
+    ask->open();
+    return ask;
 }
 
 void PlayersDialog::ask_to_add() {

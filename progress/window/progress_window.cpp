@@ -7,10 +7,12 @@
 #include "progress/core/set_aside_records.h"
 #include "progress/window/device_chart.h"
 #include "progress/window/error_charts.h"
+#include "progress/window/filter_bar.h"
 #include "progress/window/message_page.h"
 #include "progress/window/player_chooser.h"
 #include "progress/window/players_dialog.h"
 #include "progress/window/pointer_charts.h"
+#include "progress/window/press_map_page.h"
 #include "progress/window/record_problem_line.h"
 #include "progress/window/report_button.h"
 #include "progress/window/session_table.h"
@@ -51,6 +53,7 @@ constexpr int listed_rows = 8;
 constexpr int measured_rows = 100;
 constexpr char export_file_name[] = "halvoro-practice.csv";
 constexpr char sessions_export_file_name[] = "halvoro-sessions.csv";
+constexpr char chosen_export_file_name[] = "halvoro-chosen-sessions.csv";
 
 } // namespace
 
@@ -101,10 +104,13 @@ ProgressWindow::ProgressWindow(const QString& record_path, Language language, Us
     connect(reader.get(), &RecordReader::sessions_tallied, this,
             &ProgressWindow::on_sessions_tallied);
     connect(reader.get(), &RecordReader::histogram_read, this, &ProgressWindow::on_histogram_read);
+    connect(reader.get(), &RecordReader::hold_figures_read, this,
+            &ProgressWindow::on_hold_figures_read);
     connect(reader.get(), &RecordReader::csv_saved, this, &ProgressWindow::on_csv_saved);
     connect(reader.get(), &RecordReader::erased, this, &ProgressWindow::on_erased);
     connect(reader.get(), &RecordReader::summaries_read, this, &ProgressWindow::summaries_read);
     connect(reader.get(), &RecordReader::player_changed, this, &ProgressWindow::on_player_changed);
+    connect(reader.get(), &RecordReader::goals_set, this, &ProgressWindow::on_goals_set);
     connect(reader.get(), &RecordReader::player_erased, this, &ProgressWindow::on_player_erased);
     reload();
 }
@@ -139,6 +145,22 @@ void ProgressWindow::build_toolbar(QWidget* parent) {
     row->addWidget(players_button);
     row->addWidget(settings_button);
     static_cast<QVBoxLayout*>(parent->layout())->addLayout(row);
+
+    // The filters under it, with the export of the sessions chosen in the list.
+    auto* filter_row = new QHBoxLayout;
+    filters = new FilterBar(format, parent);
+    export_chosen_button = new QPushButton(texts[Text::export_chosen_button], parent);
+    filter_row->addWidget(filters, 1);
+    filter_row->addWidget(export_chosen_button);
+    static_cast<QVBoxLayout*>(parent->layout())->addLayout(filter_row);
+    // Said in words while some pointers are left out: every figure counts only the others.
+    pointer_line = new QLabel(parent);
+    pointer_line->setWordWrap(true);
+    pointer_line->hide();
+    static_cast<QVBoxLayout*>(parent->layout())->addWidget(pointer_line);
+    connect(filters, &FilterBar::changed, this, [this] { on_filter_changed(); });
+    connect(export_chosen_button, &QPushButton::clicked, this,
+            [this] { ask_and_export(CsvTable::presses, true); });
     connect(reload_button, &QPushButton::clicked, this, [this] { reload(); });
     connect(export_button, &QPushButton::clicked, this,
             [this] { ask_and_export(CsvTable::presses); });
@@ -198,6 +220,8 @@ QWidget* ProgressWindow::build_record_page(QWidget* parent) {
     tabs->addTab(errors, texts[Text::tab_errors]);
     tabs->addTab(trends, texts[Text::tab_over_time]);
     tabs->addTab(pointers, texts[Text::tab_pointers]);
+    press_maps = new PressMapPage(format, tabs);
+    tabs->addTab(press_maps, report_texts_matching(texts)[ReportText::map_heading]);
     devices = new DeviceChart(texts, tabs);
     tabs->addTab(devices, texts[Text::tab_devices]);
     // The charts take what the window gains; the list keeps its few rows.
@@ -230,6 +254,7 @@ void ProgressWindow::show_state(State state, const QString& title, const QString
         message_page->show_message(title, body);
     export_button->setEnabled(record);
     export_sessions_button->setEnabled(record);
+    export_chosen_button->setEnabled(record && !chosen_ids.empty());
 }
 
 void ProgressWindow::reload() {
@@ -263,22 +288,37 @@ void ProgressWindow::choose_sessions(const std::vector<qint64>& session_ids) {
     table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void ProgressWindow::ask_and_export(CsvTable table) {
+void ProgressWindow::ask_and_export(CsvTable table, bool chosen_only) {
     const bool sessions = table == CsvTable::sessions;
     const QString path = QFileDialog::getSaveFileName(
-        this, texts[sessions ? Text::export_sessions_title : Text::export_title],
-        QDir::home().filePath(
-            QLatin1StringView(sessions ? sessions_export_file_name : export_file_name)),
+        this,
+        texts[chosen_only ? Text::export_chosen_title
+              : sessions  ? Text::export_sessions_title
+                          : Text::export_title],
+        QDir::home().filePath(QLatin1StringView(chosen_only ? chosen_export_file_name
+                                                : sessions  ? sessions_export_file_name
+                                                            : export_file_name)),
         texts[Text::export_filter]);
     if (!path.isEmpty())
-        export_csv_to(path, table);
+        export_csv_to(path, table, chosen_only);
 }
 
-void ProgressWindow::export_csv_to(const QString& path, CsvTable table) {
+void ProgressWindow::export_csv_to(const QString& path, CsvTable table, bool chosen_only) {
     export_button->setEnabled(false);
     export_sessions_button->setEnabled(false);
+    export_chosen_button->setEnabled(false);
     status->setText(texts[Text::exporting].arg(QDir::toNativeSeparators(path)));
-    reader->save_csv_to(path, table, chooser->filter());
+    SessionFilter chosen = filter();
+    if (chosen_only)
+        chosen.session_ids = chosen_ids;
+    reader->save_csv_to(path, table, chosen);
+}
+
+SessionFilter ProgressWindow::filter() const {
+    SessionFilter looked_at = chooser->filter();
+    looked_at.choice = filters->choice();
+    looked_at.zone = format.zone();
+    return looked_at;
 }
 
 void ProgressWindow::show_set_aside() {
@@ -335,6 +375,15 @@ PlayersDialog* ProgressWindow::open_players() {
     players_dialog->rename = [this](qint64 id, const QString& name) {
         reader->rename_player(id, name);
     };
+    players_dialog->set_goals = [this](qint64 id, const PlayerGoals& goals) {
+        goals_player_name.clear();
+        for (const PlayerEntry& player : players) {
+            if (player.id == id)
+                goals_player_name =
+                    player.name.isEmpty() ? texts[Text::unnamed_player] : player.name;
+        }
+        reader->set_goals(id, goals);
+    };
     players_dialog->erase = [this](qint64 id) {
         erased_player_name.clear();
         for (const PlayerEntry& player : players) {
@@ -375,7 +424,9 @@ void ProgressWindow::tell_failure(const QString& text) {
 
 ReportScope ProgressWindow::report_scope() const {
     ReportScope scope;
-    scope.player_id = chooser->filter().player_id;
+    const SessionFilter looked_at = filter();
+    scope.player_id = looked_at.player_id;
+    scope.choice = looked_at.choice;
     return scope;
 }
 

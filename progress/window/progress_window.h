@@ -25,10 +25,12 @@ namespace halvoro::progress {
 
 class DeviceChart;
 class ErrorCharts;
+class FilterBar;
 class MessagePage;
 class PlayerChooser;
 class PlayersDialog;
 class PointerCharts;
+class PressMapPage;
 class RecordProblemLine;
 class ReportButton;
 class SessionTableModel;
@@ -53,9 +55,11 @@ public:
 
     // Reads the record again: the game may have played on.
     void reload();
-    // Writes the whole record as CSV to `path`, a row per press or per session (the export
-    // buttons ask for it).
-    void export_csv_to(const QString& path, CsvTable table = CsvTable::presses);
+    // Writes the record as CSV to `path`, a row per press or per session, of the sessions and
+    // presses the window's filters admit (the export buttons ask for it); with `chosen_only`,
+    // of the sessions chosen in the list alone.
+    void export_csv_to(const QString& path, CsvTable table = CsvTable::presses,
+                       bool chosen_only = false);
     // Opens the set-aside record at `path` in a window of its own, only to look at.
     ProgressWindow* open_set_aside(const QString& path);
     // The settings dialog, opened without waiting for it to close.
@@ -72,6 +76,13 @@ public:
     ErrorCharts* error_charts() const { return errors; }
     TrendCharts* trend_charts() const { return trends; }
     PointerCharts* pointer_charts() const { return pointers; }
+    PressMapPage* press_map_page() const { return press_maps; }
+    FilterBar* filter_bar() const { return filters; }
+    QPushButton* export_chosen_button_shown() const { return export_chosen_button; }
+    QLabel* pointer_note() const { return pointer_line; }
+    QLabel* status_line() const { return status; }
+    // What the window looks at now: the chosen player and the filters.
+    SessionFilter filter() const;
     DeviceChart* device_chart() const { return devices; }
     const RecordProblemLine* record_problem_line() const { return problem_line; }
     // The line about records set aside as damaged; empty when there are none.
@@ -90,12 +101,16 @@ signals:
     void figures_shown();
     // The chosen sessions' hold errors are drawn (or the hint instead of them).
     void errors_drawn();
+    // The chosen sessions' press maps and movement while held are drawn (or the hint).
+    void press_maps_drawn();
     void csv_saved(bool ok);
     void erase_finished(bool ok);
     // Every session's summary of errors is read: a choice of sessions is now binned in memory.
     void summaries_read();
     // A player was added, renamed or deleted, or that failed: the outcome is in the dialog.
     void players_changed(bool ok);
+    // A player's goals were saved, or that failed: the outcome is in the players dialog.
+    void goals_changed(bool ok);
 
 private:
     void build_toolbar(QWidget* parent);
@@ -110,20 +125,31 @@ private:
     void show_problem(const QString& problem);
     void show_empty();
     void on_histogram_read(const std::vector<qint64>& session_ids,
-                           const Fetched<ErrorHistogram>& histogram);
+                           const Fetched<ErrorHistogram>& histogram,
+                           const std::array<bool, pointer_count>& pointers);
+    void on_hold_figures_read(const std::vector<qint64>& session_ids,
+                              const Fetched<HoldFigures>& figures,
+                              const std::array<bool, pointer_count>& pointers);
+    // The filters changed: the list, the charts and the status line follow.
+    void on_filter_changed();
     void on_csv_saved(const QString& target, const CsvResult& result);
     void on_erased(const EraseResult& result);
     void on_player_changed(const PlayerChangeResult& result);
     void on_player_erased(const EraseResult& result);
+    void on_goals_set(const GoalChangeResult& result);
     std::vector<SessionSummary> sessions_of_chosen_player() const;
-    // Shows the sessions of the chosen player (or all), keeping the chosen sessions among them.
+    // The goals of the player the chooser shows, or of the one player whose sessions are listed;
+    // none for several players'.
+    PlayerGoals goals_of_chosen_player() const;
+    // Shows the sessions the filter admits, with the chosen pointers' figures, keeping the
+    // chosen sessions among them.
     void show_chosen_player();
     // The status line's count of the sessions and presses shown.
     void show_record_summary();
     // The players dialog's list, from the record as last read.
     void list_players_in_dialog();
     void on_selection_changed();
-    void ask_and_export(CsvTable table);
+    void ask_and_export(CsvTable table, bool chosen_only = false);
     void show_set_aside();
     void tell_failure(const QString& text);
 
@@ -137,6 +163,9 @@ private:
     QPushButton* reload_button = nullptr;
     QPushButton* export_button = nullptr;
     QPushButton* export_sessions_button = nullptr;
+    QPushButton* export_chosen_button = nullptr;
+    FilterBar* filters = nullptr;
+    QLabel* pointer_line = nullptr;
     QLabel* set_aside_label = nullptr;
     QPushButton* set_aside_button = nullptr;
     QString set_aside_path; // the newest, opened by set_aside_button
@@ -155,6 +184,7 @@ private:
     ErrorCharts* errors = nullptr;
     TrendCharts* trends = nullptr;
     PointerCharts* pointers = nullptr;
+    PressMapPage* press_maps = nullptr;
     DeviceChart* devices = nullptr;
     QLabel* status = nullptr;
     RecordProblemLine* problem_line = nullptr;
@@ -166,6 +196,7 @@ private:
     std::vector<PlayerEntry> players;
     std::vector<DeviceThroughput> all_throughputs;
     QString erased_player_name; // for the line after a player's delete
+    QString goals_player_name;  // for the line after a player's goals are saved
 
     State shown_state = State::loading;
     std::vector<qint64> chosen_ids;

@@ -8,9 +8,11 @@
 #include "progress/core/practice_settings.h"
 #include "progress/core/rollups.h"
 #include "progress/window/error_charts.h"
+#include "progress/window/filter_bar.h"
 #include "progress/window/player_chooser.h"
 #include "progress/window/players_dialog.h"
 #include "progress/window/pointer_charts.h"
+#include "progress/window/press_map_page.h"
 #include "progress/window/session_table.h"
 #include "progress/window/settings_dialog.h"
 #include "progress/window/trend_charts.h"
@@ -69,6 +71,17 @@ void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
 
     all_sessions = list.value.sessions;
     all_tallied = false;
+    // A range of days turned on starts from the record's own ends.
+    QDate first_day;
+    QDate last_day;
+    for (const SessionSummary& session : all_sessions) {
+        if (!session.started.isValid())
+            continue;
+        const QDate day = session.started.toTimeZone(format.zone()).date();
+        first_day = first_day.isValid() ? std::min(first_day, day) : day;
+        last_day = last_day.isValid() ? std::max(last_day, day) : day;
+    }
+    filters->set_record_days(first_day, last_day);
     all_throughputs = read_device_tests(record_path, status_read.version);
     const bool first_shown = shown_state != State::record;
     show_state(State::record);
@@ -80,20 +93,36 @@ void ProgressWindow::on_sessions_listed(const RecordStatus& status_read,
 }
 
 std::vector<SessionSummary> ProgressWindow::sessions_of_chosen_player() const {
-    const SessionFilter filter = chooser->filter();
+    const SessionFilter looked_at = filter();
     std::vector<SessionSummary> shown;
     for (const SessionSummary& session : all_sessions) {
-        if (filter.admits(session))
-            shown.push_back(session);
+        if (looked_at.admits(session))
+            shown.push_back(looked_at.of_chosen_pointers(session));
     }
     return shown;
 }
 
+void ProgressWindow::on_filter_changed() {
+    const SessionChoice choice = filters->choice();
+    QStringList chosen_pointers;
+    for (const Pointer pointer : all_pointers) {
+        if (choice.takes(pointer))
+            chosen_pointers << format.pointer(pointer);
+    }
+    pointer_line->setText(
+        texts[Text::filter_pointer_note].arg(chosen_pointers.join(texts[Text::list_separator])));
+    pointer_line->setVisible(!choice.every_pointer());
+    if (shown_state == State::record)
+        show_chosen_player();
+}
+
 void ProgressWindow::show_chosen_player() {
-    const SessionFilter filter = chooser->filter();
+    const SessionFilter looked_at = filter();
     std::vector<DeviceThroughput> throughputs;
     for (const DeviceThroughput& throughput : all_throughputs) {
-        if (filter.admits_player(throughput.player_id))
+        const QDateTime started =
+            QDateTime::fromString(throughput.started_utc, Qt::ISODateWithMs).toUTC();
+        if (looked_at.admits_test(throughput.player_id, started))
             throughputs.push_back(throughput);
     }
     devices->show_throughputs(throughputs);
@@ -117,9 +146,27 @@ void ProgressWindow::show_chosen_player() {
         on_selection_changed();
     if (all_tallied) {
         show_record_summary();
-        trends->show_sessions(model->sessions());
+        trends->show_sessions(model->sessions(), goals_of_chosen_player());
         pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
     }
+}
+
+PlayerGoals ProgressWindow::goals_of_chosen_player() const {
+    std::optional<qint64> whose = chooser->filter().player_id;
+    // Every player's sessions that are one player's all the same: a household of one.
+    const std::vector<SessionSummary>& listed = model->sessions();
+    if (!whose && !listed.empty() &&
+        std::all_of(listed.begin(), listed.end(), [&](const SessionSummary& session) {
+            return session.player_id == listed.front().player_id;
+        }))
+        whose = listed.front().player_id;
+    if (!whose)
+        return {};
+    for (const PlayerEntry& player : players) {
+        if (player.id == *whose)
+            return player.goals;
+    }
+    return {};
 }
 
 void ProgressWindow::show_record_summary() {
@@ -151,7 +198,7 @@ void ProgressWindow::on_sessions_tallied(const Fetched<SessionList>& list) {
     model->set_tallied(sessions_of_chosen_player());
     fit_columns();
     show_record_summary();
-    trends->show_sessions(model->sessions());
+    trends->show_sessions(model->sessions(), goals_of_chosen_player());
     pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
     list_players_in_dialog();
     emit figures_shown();
@@ -167,18 +214,22 @@ void ProgressWindow::on_selection_changed() {
     }
     std::sort(chosen_ids.begin(), chosen_ids.end());
     pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
+    export_chosen_button->setEnabled(shown_state == State::record && !chosen_ids.empty());
     if (chosen_ids.empty()) {
         errors->show_hint(texts[Text::errors_hint]);
+        press_maps->show_hint(texts[Text::map_hint]);
         emit errors_drawn();
+        emit press_maps_drawn();
         return;
     }
     // The previous sessions' charts stay until the new ones are read: no flicker on every click.
-    reader->read_histogram(chosen_ids);
+    reader->read_histogram(chosen_ids, filter());
 }
 
 void ProgressWindow::on_histogram_read(const std::vector<qint64>& session_ids,
-                                       const Fetched<ErrorHistogram>& histogram) {
-    if (session_ids != chosen_ids)
+                                       const Fetched<ErrorHistogram>& histogram,
+                                       const std::array<bool, pointer_count>& pointers_read) {
+    if (session_ids != chosen_ids || pointers_read != filters->choice().pointers)
         return; // the player has chosen again since; that answer is on its way
     if (!histogram.ok()) {
         errors->show_hint(texts[Text::problem_read_failed].arg(
@@ -191,10 +242,25 @@ void ProgressWindow::on_histogram_read(const std::vector<qint64>& session_ids,
     emit errors_drawn();
 }
 
+void ProgressWindow::on_hold_figures_read(const std::vector<qint64>& session_ids,
+                                          const Fetched<HoldFigures>& figures,
+                                          const std::array<bool, pointer_count>& pointers_read) {
+    if (session_ids != chosen_ids || pointers_read != filters->choice().pointers)
+        return;
+    if (!figures.ok()) {
+        press_maps->show_hint(texts[Text::problem_read_failed].arg(
+            QDir::toNativeSeparators(record_path), figures.error));
+    } else {
+        press_maps->show_figures(figures.value, model->sessions());
+    }
+    emit press_maps_drawn();
+}
+
 void ProgressWindow::on_csv_saved(const QString& target, const CsvResult& result) {
     export_button->setEnabled(shown_state == State::record);
     const QString shown_target = QDir::toNativeSeparators(target);
     export_sessions_button->setEnabled(shown_state == State::record);
+    export_chosen_button->setEnabled(shown_state == State::record && !chosen_ids.empty());
     const Text done =
         result.table == CsvTable::sessions ? Text::sessions_export_done : Text::export_done;
     if (result.ok())
@@ -231,6 +297,19 @@ void ProgressWindow::on_player_changed(const PlayerChangeResult& result) {
     if (players_dialog)
         players_dialog->show_outcome(line);
     emit players_changed(result.ok());
+}
+
+void ProgressWindow::on_goals_set(const GoalChangeResult& result) {
+    QString line;
+    if (result.ok())
+        line = texts[Text::goals_saved].arg(goals_player_name);
+    else if (result.record.problem != RecordProblem::none)
+        line = texts[Text::goals_failed].arg(problem_message(result.record, record_path, texts));
+    else
+        line = texts[Text::goals_failed].arg(result.error);
+    if (players_dialog)
+        players_dialog->show_outcome(line);
+    emit goals_changed(result.ok());
 }
 
 void ProgressWindow::on_player_erased(const EraseResult& result) {

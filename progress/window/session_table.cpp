@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/window/session_table.h"
 
+#include "progress/core/history.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -19,6 +21,7 @@ constexpr std::array<ColumnTexts, SessionTableModel::column_count> column_texts{
     {Text::column_difficulty, Text::column_difficulty},
     {Text::column_pointers, Text::column_pointers},
     {Text::column_levels, Text::column_levels_tip},
+    {Text::column_length, Text::column_length_tip},
     {Text::column_presses, Text::column_presses},
     {Text::column_short_right, Text::column_right_tip},
     {Text::column_short_mean, Text::column_short_mean_tip},
@@ -69,7 +72,7 @@ int SessionTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString SessionTableModel::shown(const SessionSummary& session, int column) const {
-    if (!session.tallied && column >= pointers && column != levels)
+    if (!session.tallied && column >= pointers && column != levels && column != length)
         return format.texts()[Text::pending];
     switch (column) {
     case started:
@@ -83,6 +86,13 @@ QString SessionTableModel::shown(const SessionSummary& session, int column) cons
         return format.pointers_used(session);
     case levels:
         return format.count(session.levels_completed);
+    case length: {
+        const auto seconds = session_length_s(session.started, session.ended, session.last_press);
+        if (!session.cut_short)
+            return format.length(seconds);
+        return format.texts()[Text::session_cut_short].arg(
+            seconds ? format.length(seconds) : format.texts()[Text::no_value]);
+    }
     case presses:
         return format.count(session.total.presses);
     case short_right:
@@ -100,7 +110,7 @@ QString SessionTableModel::shown(const SessionSummary& session, int column) cons
 }
 
 QVariant SessionTableModel::raw(const SessionSummary& session, int column) const {
-    if (!session.tallied && column >= pointers && column != levels)
+    if (!session.tallied && column >= pointers && column != levels && column != length)
         return sortable(std::nullopt);
     switch (column) {
     case started:
@@ -108,6 +118,10 @@ QVariant SessionTableModel::raw(const SessionSummary& session, int column) const
                                          : QVariant(session.started_text);
     case levels:
         return session.levels_completed;
+    case length: {
+        const auto seconds = session_length_s(session.started, session.ended, session.last_press);
+        return seconds ? QVariant(*seconds) : QVariant(qint64(-1));
+    }
     case presses:
         return session.total.presses;
     case short_right:

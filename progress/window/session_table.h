@@ -23,6 +23,8 @@ public:
         difficulty,
         pointers,
         levels,
+        // From its start to its end, marked when it ended without closing.
+        length,
         presses,
         // Short and long presses apart: each kind's share right, mean hold - threshold and its
         // spread.

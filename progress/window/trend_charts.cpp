@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "progress/window/trend_charts.h"
 
+#include "progress/core/history.h"
+
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -11,6 +13,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -32,11 +35,49 @@ constexpr qint64 lone_point_margin_ms = 12LL * 3600 * 1000;
 // Points further apart get this share of their span either side, so the first and the last are
 // drawn whole rather than cut in half by the edge.
 constexpr double time_margin_share = 0.04;
+constexpr int rolling_width_px = 1;
+constexpr int goal_width_px = 2;
+constexpr qreal best_marker_px = 15;
 constexpr int grid_columns = 2;
+constexpr int key_gap_px = 16;
 // The share's axis spans at least this much below all, even when every share is 100 %.
 constexpr double least_share_span = 10;
 // A screen reader reads out the newest points only; a year of sessions would never end.
 constexpr std::size_t described_points = 10;
+
+// The charts that mark bests and draw goals: the figures a goal names.
+bool has_goal(Figure figure) {
+    return figure == Figure::share_right || figure == Figure::spread;
+}
+
+// A goal's figure as its chart plots it.
+std::optional<double> goal_value(Figure figure, const Goal& goal) {
+    if (figure == Figure::share_right && goal.share_right_percent)
+        return double(*goal.share_right_percent);
+    if (figure == Figure::spread && goal.spread_ms)
+        return double(*goal.spread_ms);
+    return std::nullopt;
+}
+
+// The scale with at most most_axis_ticks labels, the room past the outermost points counted:
+// a goal far from the points widens the range, and Qt Charts cuts labels that crowd to "...".
+ValueScale fitting_scale(double bottom, double top) {
+    for (int ticks = most_axis_ticks; ticks > 1; --ticks) {
+        const ValueScale scale = value_scale(bottom, top, ticks);
+        const double labels =
+            std::floor(scale.max / scale.step) - std::ceil(scale.min / scale.step) + 1;
+        if (labels <= most_axis_ticks)
+            return scale;
+    }
+    return value_scale(bottom, top, 1);
+}
+
+// Drawn without a legend entry: the key above the charts tells the lines' styles once, and the
+// legends keep room for the kinds' names.
+void leave_out_of_legend(QChart* chart, QAbstractSeries* series) {
+    for (QLegendMarker* marker : chart->legend()->markers(series))
+        marker->setVisible(false);
+}
 
 } // namespace
 
@@ -59,7 +100,11 @@ TrendCharts::TrendCharts(const Formatter& format, QWidget* parent)
     label->setBuddy(chooser);
     row->addWidget(label);
     row->addWidget(chooser);
-    row->addStretch(1);
+    row->addSpacing(key_gap_px);
+    auto* key = new QLabel(format.texts()[Text::trend_key], this);
+    key->setTextFormat(Qt::PlainText);
+    key->setWordWrap(true);
+    row->addWidget(key, 1);
     column->addLayout(row);
 
     pages = new QStackedLayout;
@@ -96,6 +141,33 @@ void TrendCharts::build_chart(Figure figure) {
         chart->addSeries(line);
         made.lines[index_of(label)] = line;
     }
+    for (const Label label : all_labels) {
+        auto* rolling = new QLineSeries(chart);
+        rolling->setName(format.texts()[Text::trend_rolling]);
+        rolling->setPen(QPen(label_colour(label), rolling_width_px, Qt::DashLine));
+        chart->addSeries(rolling);
+        leave_out_of_legend(chart, rolling);
+        made.rolling[index_of(label)] = rolling;
+    }
+    if (has_goal(figure)) {
+        for (const Label label : all_labels) {
+            auto* best = new QScatterSeries(chart);
+            best->setName(format.texts()[Text::trend_best]);
+            best->setMarkerShape(QScatterSeries::MarkerShapeStar);
+            best->setMarkerSize(best_marker_px);
+            best->setColor(label_colour(label));
+            best->setBorderColor(palette::threshold);
+            chart->addSeries(best);
+            leave_out_of_legend(chart, best);
+            made.bests[index_of(label)] = best;
+            auto* goal = new QLineSeries(chart);
+            goal->setName(format.texts()[Text::trend_goal]);
+            goal->setPen(QPen(label_colour(label), goal_width_px, Qt::DotLine));
+            chart->addSeries(goal);
+            leave_out_of_legend(chart, goal);
+            made.goals[index_of(label)] = goal;
+        }
+    }
     made.x_axis = new QCategoryAxis(chart);
     made.y_axis = new QValueAxis(chart);
     if (figure == Figure::mean_error) {
@@ -125,8 +197,10 @@ void TrendCharts::set_step(TrendStep step) {
     chooser->setCurrentIndex(chooser->findData(int(step)));
 }
 
-void TrendCharts::show_sessions(std::span<const SessionSummary> sessions) {
+void TrendCharts::show_sessions(std::span<const SessionSummary> sessions,
+                                const PlayerGoals& goals) {
     shown.assign(sessions.begin(), sessions.end());
+    shown_goals = goals;
     request_draw();
 }
 
@@ -137,8 +211,30 @@ void TrendCharts::draw() {
         return;
     }
     pages->setCurrentIndex(1);
-    const qint64 first_ms = trend.front().at.toMSecsSinceEpoch();
-    const qint64 last_ms = trend.back().at.toMSecsSinceEpoch();
+    std::vector<SessionTallies> tallies;
+    tallies.reserve(shown.size());
+    for (const SessionSummary& session : shown)
+        tallies.push_back({session.started, session.by_label});
+    const std::vector<PracticeDay> days = practice_days(tallies, format.zone());
+    const PersonalBests bests = find_bests(tallies);
+    const auto day_ms = [this](const QDate& day) {
+        return QDateTime(day, QTime(0, 0), format.zone()).toMSecsSinceEpoch();
+    };
+    qint64 first_ms = trend.front().at.toMSecsSinceEpoch();
+    qint64 last_ms = trend.back().at.toMSecsSinceEpoch();
+    if (!days.empty()) {
+        first_ms = std::min(first_ms, day_ms(days.front().day));
+        last_ms = std::max(last_ms, day_ms(days.back().day));
+    }
+    // A best is drawn at its session's start, which a day's point may not reach.
+    for (const auto& kind_bests : {bests.share, bests.spread}) {
+        for (const auto& index : kind_bests) {
+            if (!index)
+                continue;
+            first_ms = std::min(first_ms, shown[*index].started.toMSecsSinceEpoch());
+            last_ms = std::max(last_ms, shown[*index].started.toMSecsSinceEpoch());
+        }
+    }
     const qint64 margin_ms = first_ms == last_ms
                                  ? lone_point_margin_ms
                                  : std::llround(double(last_ms - first_ms) * time_margin_share);
@@ -171,6 +267,39 @@ void TrendCharts::draw() {
             QLineSeries* series = chart.lines[index_of(label)];
             series->replace(line);
             series->setPointsVisible(line.size() <= most_marked_points);
+
+            QList<QPointF> rolling;
+            rolling.reserve(qsizetype(days.size()));
+            for (const PracticeDay& day : days) {
+                const auto value = figure_value(figure, day.week_tallies[index_of(label)]);
+                if (!value)
+                    continue;
+                low = std::min(low.value_or(*value), *value);
+                high = std::max(high.value_or(*value), *value);
+                rolling.append({qreal(day_ms(day.day)), *value});
+            }
+            chart.rolling[index_of(label)]->replace(rolling);
+
+            if (has_goal(figure)) {
+                const auto& best = figure == Figure::share_right ? bests.share : bests.spread;
+                QList<QPointF> best_point;
+                if (const auto index = best[index_of(label)]) {
+                    const SessionSummary& session = shown[*index];
+                    if (const auto value = figure_value(figure, session.by_label[index_of(label)]))
+                        best_point.append({qreal(session.started.toMSecsSinceEpoch()), *value});
+                }
+                chart.bests[index_of(label)]->replace(best_point);
+                QList<QPointF> goal_line;
+                if (const auto value = goal_value(figure, shown_goals[index_of(label)])) {
+                    low = std::min(low.value_or(*value), *value);
+                    high = std::max(high.value_or(*value), *value);
+                    goal_line = {{qreal(from.toMSecsSinceEpoch()), *value},
+                                 {qreal(to.toMSecsSinceEpoch()), *value}};
+                    label_described << format.texts()[Text::trend_goal] + u' ' +
+                                           format.locale().toString(std::llround(*value));
+                }
+                chart.goals[index_of(label)]->replace(goal_line);
+            }
             if (!label_described.isEmpty()) {
                 described << format.texts()[Text::chart_name].arg(
                     format.label(label), label_described.join(format.texts()[Text::item_break]));
@@ -190,7 +319,7 @@ void TrendCharts::draw() {
             chart.zero->replace(
                 {{qreal(from.toMSecsSinceEpoch()), 0}, {qreal(to.toMSecsSinceEpoch()), 0}});
         }
-        set_value_scale(chart.y_axis, value_scale(bottom, top, most_axis_ticks));
+        set_value_scale(chart.y_axis, fitting_scale(bottom, top));
         set_chart_summary_and_tip(chart.view,
                                   format.texts()[Text::chart_name].arg(
                                       chart.view->chart()->title(),

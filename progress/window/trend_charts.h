@@ -2,6 +2,7 @@
 #pragma once
 
 #include "progress/core/display_format.h"
+#include "progress/core/goals.h"
 #include "progress/core/rollups.h"
 #include "progress/window/chart_kit.h"
 #include "progress/window/chart_page.h"
@@ -14,6 +15,7 @@ class QChartView;
 class QComboBox;
 class QLabel;
 class QLineSeries;
+class QScatterSeries;
 class QStackedLayout;
 class QValueAxis;
 
@@ -21,13 +23,16 @@ namespace halvoro::progress {
 
 // The figures over time, one point per session or per day as the player chooses: the share
 // judged right, the mean hold - threshold, its spread and the mean reaction time, side by side,
-// each with a line for short presses and one for long presses.
+// each with a line for short presses and one for long presses, and beside each the 7-day rolling
+// mean. The share and the spread mark each kind's personal best session and draw the chosen
+// player's goal for it as a level line.
 class TrendCharts : public ChartPage {
 public:
     TrendCharts(const Formatter& format, QWidget* parent);
 
-    // Draws the points of these sessions (the whole record) in the chosen step.
-    void show_sessions(std::span<const SessionSummary> sessions);
+    // Draws the points of these sessions (the whole record) in the chosen step, with the goals of
+    // the player they belong to (none for several players').
+    void show_sessions(std::span<const SessionSummary> sessions, const PlayerGoals& goals = {});
 
     TrendStep step() const;
     void set_step(TrendStep step);
@@ -40,6 +45,10 @@ private:
     struct FigureChart {
         QChartView* view = nullptr;
         std::array<QLineSeries*, label_count> lines{};
+        std::array<QLineSeries*, label_count> rolling{};
+        // The share's and the spread's alone.
+        std::array<QScatterSeries*, label_count> bests{};
+        std::array<QLineSeries*, label_count> goals{};
         QLineSeries* zero = nullptr; // the mean's threshold line
         QCategoryAxis* x_axis = nullptr;
         QValueAxis* y_axis = nullptr;
@@ -54,6 +63,7 @@ private:
     QLabel* none_label = nullptr;
     std::array<FigureChart, all_figures.size()> charts{};
     std::vector<SessionSummary> shown;
+    PlayerGoals shown_goals{};
 };
 
 } // namespace halvoro::progress

@@ -20,10 +20,14 @@ Fetched<SessionList> fetch_sessions(const QSqlDatabase& db) {
 
 std::size_t summary_bytes(const ErrorSummaries& summaries) {
     std::size_t bytes =
-        std::size_t(summaries.capacity()) * (sizeof(qint64) + sizeof(SessionErrorSummary));
-    for (const SessionErrorSummary& summary : summaries) {
-        for (const LabelErrorSummary& label : summary.labels)
-            bytes += label.counts.capacity() * sizeof(quint32);
+        std::size_t(summaries.capacity()) * (sizeof(qint64) + sizeof(SessionDigest));
+    for (const SessionDigest& session : summaries) {
+        for (const SessionErrorSummary& summary : session.errors) {
+            for (const LabelErrorSummary& label : summary.labels)
+                bytes += label.counts.capacity() * sizeof(quint32);
+        }
+        for (const PointerPresses& presses : session.presses.pointers)
+            bytes += presses.cells.capacity() * sizeof(MapCell);
     }
     return bytes;
 }

@@ -148,4 +148,33 @@ const QByteArray small_record_csv =
     "8,77,,,2026-03-03T08:00:02.000Z,1,normal,1,100,100,short,850,200,100,-750,1,mouse,0,0,0,"
     "100\r\n";
 
+// The small record's sessions' CSV, byte for byte: the sessions' own rows keep no presses.
+const QByteArray small_sessions_csv =
+    "session_id,player,started_utc,ended_utc,difficulty,levels_completed,presses,"
+    "stray_presses,ended_cleanly\r\n"
+    "1,\"Ana \"\"Quick\"\", Jr.\",2026-03-01T09:00:00.000Z,,normal,1,0,0,0\r\n"
+    "2,\"\xE5\xB0\x8F\xE6\x98\x8E\nLi\",2026-03-01T22:30:00.000Z,,hard,2,0,0,0\r\n"
+    "3,\"Ana \"\"Quick\"\", Jr.\",2026-03-02T23:30:00.000Z,,easy,0,0,0,0\r\n"
+    "4,\"\xE5\xB0\x8F\xE6\x98\x8E\nLi\",2026-03-03T08:00:00.000Z,,easy,0,0,0,0\r\n";
+
+// The header and these rows (counted from 1) of a whole export; a quoted field holds no CRLF.
+QByteArray rows_of(const QByteArray& whole, const QList<int>& rows) {
+    const QList<QByteArray> lines = whole.split('\n');
+    QList<QByteArray> records;
+    QByteArray record;
+    for (const QByteArray& line : lines) {
+        record += line;
+        if (record.endsWith('\r')) {
+            records << record + '\n';
+            record.clear();
+        } else if (!line.isEmpty() || !record.isEmpty()) {
+            record += '\n';
+        }
+    }
+    QByteArray chosen = records.value(0);
+    for (const int row : rows)
+        chosen += records.value(row);
+    return chosen;
+}
+
 } // namespace halvoro::progress::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace halvoro::progress::testing {
@@ -34,5 +35,10 @@ void write_apart_record(const QString& path);
 
 // The small record's CSV, byte for byte.
 extern const QByteArray small_record_csv;
+// Its sessions' CSV, byte for byte.
+extern const QByteArray small_sessions_csv;
+
+// The header and these rows (counted from 1) of a whole export.
+QByteArray rows_of(const QByteArray& whole, const QList<int>& rows);
 
 } // namespace halvoro::progress::testing

@@ -2,6 +2,8 @@
 // The built halvoro-progress run as a player or a script would run it: --help, --version,
 // --csv to standard output and to files, mistakes, targets that cannot be written, and records
 // it cannot read. Without a display: none of these may need one.
+#include "progress/core/goals.h"
+#include "progress/core/players.h"
 #include "progress/core/record_file.h"
 
 #include "record_fixture.h"
@@ -23,6 +25,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace halvoro::progress;
 using namespace halvoro::progress::testing;
 
 namespace {
@@ -70,6 +73,8 @@ private:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home->filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        // The days of --from and --to are the local time zone's.
+        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         return env;
     }
 
@@ -154,13 +159,20 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         const QByteArray help =
             "Usage: halvoro-progress [--record FILE] [--csv FILE | --sessions-csv FILE]\n"
-            "                        [--player NAME]\n"
+            "                        [--player NAME] [--from DAY] [--to DAY]\n"
+            "                        [--difficulty LIST] [--pointer LIST]\n"
             "Shows your Halvoro practice: every session, your hold errors and your progress.\n"
             "\n"
             "  --csv FILE           write every recorded press to FILE as CSV (- for\n"
             "                       standard output) and exit without opening a window\n"
             "  --sessions-csv FILE  the same, one row per session\n"
             "  --player NAME        export only this player's sessions and presses\n"
+            "  --from DAY, --to DAY export or report only the sessions of these days,\n"
+            "                       YYYY-MM-DD, both included, in the local time zone\n"
+            "  --difficulty LIST    only the sessions of these difficulties, by commas:\n"
+            "                       easy, normal, hard\n"
+            "  --pointer LIST       only the presses made with these, by commas: mouse,\n"
+            "                       touch, pen (with --csv and --report)\n"
             "  --list-players       list the players, the last to practise first: name,\n"
             "                       sessions and the newest session's start (UTC), by tabs\n"
             "  --record FILE        read FILE instead of your practice record, such as one\n"
@@ -173,9 +185,14 @@ private slots:
             "                       delete one player with all their sessions, presses and\n"
             "                       device tests for good; a game playing as them goes on\n"
             "                       and records them as a new player of that name\n"
+            "  --set-goal NAME --kind short|long [--right N] [--spread M]\n"
+            "                       set a player's goal for short or long presses: at least\n"
+            "                       N % judged right (0 to 100) and a spread under M ms (1 to\n"
+            "                       10000); a figure left out has no goal, and with neither\n"
+            "                       the kind's goal is cleared\n"
             "  --report FILE.pdf    write a report of the practice as a PDF and exit,\n"
-            "                       with --player NAME for one player's, and --from and\n"
-            "                       --to YYYY-MM-DD for some days (both included)\n"
+            "                       with --player NAME for one player's, and the filters\n"
+            "                       above for some of it\n"
             "  --help               show this help and exit\n"
             "  --version            show the version and exit\n"
             "\n"
@@ -266,6 +283,36 @@ private slots:
             QCOMPARE(result.out, QByteArray());
             QCOMPARE(read_all(home->filePath(file)), QByteArray("\xEF\xBB\xBF") + sessions);
         }
+    }
+
+    // The filters choose the rows as the window's do (test_progress_csv holds every case).
+    void filters_choose_the_exported_rows_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("per_session");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("the pen") << QStringList{"--csv", "-", "--pointer", "pen"} << false
+                                 << QList<int>{5, 6};
+        QTest::newRow("mouse and touch screen, normal")
+            << QStringList{"--csv=-", "--pointer=touch,mouse", "--difficulty=normal"} << false
+            << QList<int>{1, 2, 3, 4};
+        QTest::newRow("a player's easy sessions")
+            << QStringList{"--sessions-csv", "-",   "--player", "ana \"quick\", jr.",
+                           "--difficulty",   "easy"}
+            << true << QList<int>{3};
+        QTest::newRow("some days, in UTC")
+            << QStringList{"--sessions-csv", "-", "--from", "2026-03-01", "--to", "2026-03-02"}
+            << true << QList<int>{1, 2, 3};
+    }
+    void filters_choose_the_exported_rows() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, per_session);
+        QFETCH(QList<int>, rows);
+        QDir().mkpath(QFileInfo(record_path).path());
+        write_small_record(record_path);
+        const Run result = run(arguments);
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, rows_of(per_session ? small_sessions_csv : small_record_csv, rows));
     }
 
     void another_record_is_read_and_left_as_it_was() {
@@ -399,6 +446,73 @@ private slots:
         QTest::newRow("a record without a file")
             << QStringList{"--record="}
             << QByteArray("halvoro-progress: --record needs a file name\n");
+        const QByteArray needs_kind(
+            "halvoro-progress: --set-goal needs --kind short or --kind long\n");
+        QTest::newRow("a goal without its kind")
+            << QStringList{"--set-goal", "Ana", "--right", "90"} << needs_kind;
+        QTest::newRow("a goal of no known kind")
+            << QStringList{"--set-goal", "Ana", "--kind", "medium"} << needs_kind;
+        QTest::newRow("a share past all")
+            << QStringList{"--set-goal", "Ana", "--kind", "long", "--right", "101"}
+            << QByteArray("halvoro-progress: --right needs a whole number from 0 to 100\n");
+        QTest::newRow("a spread of nothing")
+            << QStringList{"--set-goal", "Ana", "--kind", "long", "--spread=0"}
+            << QByteArray("halvoro-progress: --spread needs a whole number from 1 to 10000\n");
+        QTest::newRow("a spread in words")
+            << QStringList{"--set-goal", "Ana", "--kind", "long", "--spread", "fast"}
+            << QByteArray("halvoro-progress: --spread needs a whole number from 1 to 10000\n");
+        QTest::newRow("a goal's figure alone")
+            << QStringList{"--right", "90"}
+            << QByteArray("halvoro-progress: --right goes with --set-goal\n");
+        QTest::newRow("a goal and an export")
+            << QStringList{"--set-goal", "Ana", "--kind", "long", "--csv", "-"}
+            << QByteArray("halvoro-progress: --csv and --set-goal cannot be given together\n");
+        QTest::newRow("a goal and a player's export")
+            << QStringList{"--csv", "-", "--player", "Ana", "--set-goal", "Bo"}
+            << QByteArray("halvoro-progress: --player and --set-goal cannot be given "
+                          "together\n");
+        QTest::newRow("a goal of another record")
+            << QStringList{"--record", "other.sqlite", "--set-goal", "Ana", "--kind", "short"}
+            << QByteArray("halvoro-progress: --record and --set-goal cannot be given "
+                          "together\n");
+        QTest::newRow("a filter without an export")
+            << QStringList{"--pointer", "pen"}
+            << QByteArray("halvoro-progress: --pointer goes with --csv, --sessions-csv or "
+                          "--report\n");
+        QTest::newRow("days without an export")
+            << QStringList{"--to=2026-03-01", "--from", "2026-02-01"}
+            << QByteArray("halvoro-progress: --from goes with --csv, --sessions-csv or --report\n");
+        QTest::newRow("pointers of sessions")
+            << QStringList{"--sessions-csv", "-", "--pointer", "pen"}
+            << QByteArray("halvoro-progress: --pointer chooses presses: it goes with --csv or "
+                          "--report, not with --sessions-csv\n");
+        QTest::newRow("an unknown pointer")
+            << QStringList{"--csv", "-", "--pointer", "mouse,finger"}
+            << QByteArray("halvoro-progress: --pointer finger is not mouse, touch or pen\n");
+        QTest::newRow("a pointer's name in capitals")
+            << QStringList{"--csv", "-", "--pointer=Pen"}
+            << QByteArray("halvoro-progress: --pointer Pen is not mouse, touch or pen\n");
+        QTest::newRow("an unknown difficulty")
+            << QStringList{"--csv", "-", "--difficulty", "easy,expert"}
+            << QByteArray("halvoro-progress: --difficulty expert is not easy, normal or hard\n");
+        QTest::newRow("an empty difficulty in a list")
+            << QStringList{"--csv", "-", "--difficulty", "easy,"}
+            << QByteArray("halvoro-progress: --difficulty easy, is not easy, normal or hard\n");
+        QTest::newRow("no difficulty")
+            << QStringList{"--csv", "-", "--difficulty="}
+            << QByteArray("halvoro-progress: --difficulty needs a value (see --help)\n");
+        QTest::newRow("no pointer")
+            << QStringList{"--csv", "-", "--pointer"}
+            << QByteArray("halvoro-progress: --pointer needs a value (see --help)\n");
+        QTest::newRow("pointers twice")
+            << QStringList{"--csv", "-", "--pointer", "pen", "--pointer", "mouse"}
+            << QByteArray("halvoro-progress: --pointer is given more than once\n");
+        QTest::newRow("a day the month lacks")
+            << QStringList{"--csv", "-", "--from", "2026-02-30"}
+            << QByteArray("halvoro-progress: --from 2026-02-30 is not a day (YYYY-MM-DD)\n");
+        QTest::newRow("days backwards")
+            << QStringList{"--sessions-csv", "-", "--from", "2026-03-02", "--to", "2026-03-01"}
+            << QByteArray("halvoro-progress: --from 2026-03-02 is after --to 2026-03-01\n");
         QTest::newRow("an argument") << QStringList{"practice.sqlite"}
                                      << QByteArray("halvoro-progress: unexpected argument "
                                                    "practice.sqlite (see --help)\n");
@@ -525,6 +639,48 @@ private slots:
                                        "\t0\t\n"));
         const Run again = run({"--delete-player", "Ana \"Quick\", Jr.", "--yes"});
         QCOMPARE(again.status, 1);
+    }
+
+    // A therapist's goal from a script: set, replaced, cleared, and refused for nobody.
+    void goals_from_the_command_line() {
+        QDir().mkpath(QFileInfo(record_path).path());
+        write_small_record(record_path);
+        const QString name = QStringLiteral("Ana \"Quick\", Jr.");
+        const Run set = run({"--set-goal", "ana \"quick\", jr.", "--kind", "long", "--right", "90",
+                             "--spread=150"});
+        QCOMPARE(set.err, QByteArray());
+        QCOMPARE(set.status, 0);
+        QCOMPARE(set.out, QByteArray("halvoro-progress: Long presses of \xE2\x80\x9C"
+                                     "Ana \"Quick\", Jr.\xE2\x80\x9D: the goal is now at least "
+                                     "90 % right; spread under 150 ms\n"));
+        const Run spread_only = run({"--set-goal", name, "--kind=short", "--spread", "200"});
+        QCOMPARE(spread_only.status, 0);
+        QVERIFY(spread_only.out.endsWith("the goal is now spread under 200 ms\n"));
+        const auto kept = [&] {
+            const RecordConnection record(record_path);
+            const auto player = find_player(record.database(), name).value;
+            return player ? fetch_goals(record.database(), player->id).value : PlayerGoals{};
+        };
+        PlayerGoals goals = kept();
+        QCOMPARE(goals[1].share_right_percent, std::optional(90));
+        QCOMPARE(goals[1].spread_ms, std::optional(150));
+        QCOMPARE(goals[0].share_right_percent, std::nullopt);
+        QCOMPARE(goals[0].spread_ms, std::optional(200));
+
+        const Run cleared = run({"--set-goal", name, "--kind", "long"});
+        QCOMPARE(cleared.status, 0);
+        QCOMPARE(cleared.out, QByteArray("halvoro-progress: Long presses of \xE2\x80\x9C"
+                                         "Ana \"Quick\", Jr.\xE2\x80\x9D: no goal now\n"));
+        goals = kept();
+        QVERIFY(!goals[1].any());
+        QVERIFY(goals[0].any());
+
+        const Run nobody = run({"--set-goal", "Bea", "--kind", "long", "--right", "90"});
+        QCOMPARE(nobody.status, 1);
+        QCOMPARE(nobody.out, QByteArray());
+        QCOMPARE(nobody.err, "halvoro-progress: no player is called \xE2\x80\x9C"
+                             "Bea\xE2\x80\x9D in " +
+                                 record_path.toUtf8() + '\n');
     }
 
     void a_target_that_cannot_be_written_data() {

@@ -3,6 +3,7 @@
 // or write leaves behind.
 #include "progress/core/csv_export.h"
 #include "progress/core/record_file.h"
+#include "progress/core/session_filter.h"
 
 #include "record_fixture.h"
 #include "record_generator.h"
@@ -108,7 +109,48 @@ QByteArray header_only() {
     return small_record_csv.left(small_record_csv.indexOf("\r\n") + 2);
 }
 
+SessionFilter days(const char* from, const char* to, const char* zone = "UTC") {
+    SessionFilter filter;
+    filter.zone = QTimeZone(zone);
+    if (from != nullptr)
+        filter.choice.from = QDate::fromString(QLatin1StringView(from), Qt::ISODate);
+    if (to != nullptr)
+        filter.choice.to = QDate::fromString(QLatin1StringView(to), Qt::ISODate);
+    return filter;
+}
+
+SessionFilter pointers(bool mouse, bool touch, bool pen) {
+    SessionFilter filter;
+    filter.choice.pointers = {mouse, touch, pen};
+    return filter;
+}
+
+SessionFilter difficulties(const QStringList& names) {
+    SessionFilter filter;
+    filter.choice.difficulties = names;
+    return filter;
+}
+
+SessionFilter sessions(std::vector<qint64> ids, std::array<bool, 3> chosen = {true, true, true}) {
+    SessionFilter filter;
+    filter.session_ids = std::move(ids);
+    filter.choice.pointers = chosen;
+    return filter;
+}
+
+// The small record's players after the unnamed one the record starts with.
+constexpr qint64 ana_id = 2;
+constexpr qint64 ming_id = 3;
+
+SessionFilter player(qint64 id) {
+    SessionFilter filter;
+    filter.player_id = id;
+    return filter;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(SessionFilter)
 
 class TestProgressCsv : public QObject {
     Q_OBJECT
@@ -193,6 +235,77 @@ private slots:
         QFETCH(QByteArray, cell);
         QVERIFY2(row.startsWith("1,1," + cell + ",2026-03-01T09:00:00.000Z,"), row.constData());
         QVERIFY2(row.contains(",850,200,620,-230,0,mouse,"), row.constData());
+    }
+
+    // Each filter on both tables, added up by hand from the small record (small_record.h): its
+    // presses 1 to 4 are session 1's (Ana, normal, mouse but 4 on the touch screen), 5 and 6
+    // session 2's (小明, hard, pen, 22:30 UTC: the next day in Taipei), 7 session 4's (easy,
+    // touch), 8 a session's the record does not list; session 3 (easy) has none. A row per
+    // session is the session's own, whatever the pointers.
+    void filters_choose_the_rows_data() {
+        QTest::addColumn<SessionFilter>("filter");
+        QTest::addColumn<int>("table");
+        QTest::addColumn<QList<int>>("rows");
+        const int presses = int(CsvTable::presses);
+        const int per_session = int(CsvTable::sessions);
+        QTest::newRow("presses: no filter")
+            << SessionFilter{} << presses << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+        QTest::newRow("presses: Ana") << player(ana_id) << presses << QList<int>{1, 2, 3, 4};
+        QTest::newRow("presses: the pen")
+            << pointers(false, false, true) << presses << QList<int>{5, 6};
+        QTest::newRow("presses: mouse and touch screen")
+            << pointers(true, true, false) << presses << QList<int>{1, 2, 3, 4, 7, 8};
+        QTest::newRow("presses: hard") << difficulties({"hard"}) << presses << QList<int>{5, 6};
+        QTest::newRow("presses: easy and normal")
+            << difficulties({"easy", "normal"}) << presses << QList<int>{1, 2, 3, 4, 7};
+        QTest::newRow("presses: from 2 March")
+            << days("2026-03-02", nullptr) << presses << QList<int>{7};
+        QTest::newRow("presses: to 1 March")
+            << days(nullptr, "2026-03-01") << presses << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("presses: 2 March alone, in Taipei")
+            << days("2026-03-02", "2026-03-02", "Asia/Taipei") << presses << QList<int>{5, 6};
+        QTest::newRow("presses: a day without sessions")
+            << days("2026-03-05", "2026-03-09") << presses << QList<int>{};
+        QTest::newRow("presses: sessions 2 and 4")
+            << sessions({2, 4}) << presses << QList<int>{5, 6, 7};
+        QTest::newRow("presses: sessions 2 and 4, touch screen")
+            << sessions({2, 4}, {false, true, false}) << presses << QList<int>{7};
+        QTest::newRow("presses: no session chosen") << sessions({}) << presses << QList<int>{};
+        QTest::newRow("sessions: 小明") << player(ming_id) << per_session << QList<int>{2, 4};
+        QTest::newRow("sessions: hard") << difficulties({"hard"}) << per_session << QList<int>{2};
+        QTest::newRow("sessions: the pen")
+            << pointers(false, false, true) << per_session << QList<int>{1, 2, 3, 4};
+        QTest::newRow("sessions: from 3 March")
+            << days("2026-03-03", nullptr) << per_session << QList<int>{4};
+        QTest::newRow("sessions: from 3 March, in Taipei")
+            << days("2026-03-03", nullptr, "Asia/Taipei") << per_session << QList<int>{3, 4};
+        QTest::newRow("sessions: chosen 1 and 3")
+            << sessions({1, 3}) << per_session << QList<int>{1, 3};
+    }
+    void filters_choose_the_rows() {
+        QFETCH(SessionFilter, filter);
+        QFETCH(int, table);
+        QFETCH(QList<int>, rows);
+        const RecordConnection record(small_path);
+        QVERIFY(record.usable());
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const CsvResult result = write_csv(record.database(), out, CsvTable(table), filter);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        const bool per_session = CsvTable(table) == CsvTable::sessions;
+        QCOMPARE(out.data(), rows_of(per_session ? small_sessions_csv : small_record_csv, rows));
+        QCOMPARE(result.rows, qint64(rows.size()));
+        if (!per_session)
+            return;
+        // The filter's own test of a session, which the window's list uses, admits the same.
+        const auto list = fetch_session_list(record.database());
+        QVERIFY2(list.ok(), qPrintable(list.error));
+        QList<int> admitted;
+        for (const SessionSummary& session : list.value.sessions) {
+            if (filter.admits(session))
+                admitted << int(session.id);
+        }
+        QCOMPARE(admitted, rows);
     }
 
     void the_record_comes_out_byte_for_byte() {

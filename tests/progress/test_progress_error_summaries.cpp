@@ -5,6 +5,8 @@
 #include "progress/core/error_summaries.h"
 #include "progress/core/record_file.h"
 #include "progress/core/record_reader.h"
+#include "progress/core/report_data.h"
+#include "progress/core/session_filter.h"
 
 #include "error_records.h"
 #include "read_kit.h"
@@ -34,6 +36,7 @@ constexpr qint64 generated_presses = 12000;
 constexpr std::uint32_t generated_seed = 42;
 constexpr std::uint32_t subset_seed = 1234;
 constexpr int threshold_ms = 850;
+using pointer_choice = std::array<bool, pointer_count>;
 
 std::vector<qint64> ids_from(qint64 first, qint64 last) {
     std::vector<qint64> ids;
@@ -159,23 +162,37 @@ private slots:
                 << int(generated_fixture) << chosen << qint64(0);
         }
     }
+    // For every pointer, each alone and two together: a pointer left out leaves its presses
+    // out of the bins, the spreads and the sums, as SQL leaves them out.
     void merged_summaries_bin_as_sql_does() {
         QFETCH(int, fixture);
         QFETCH(std::vector<qint64>, chosen);
         QFETCH(qint64, bin_ms);
-        const auto sql = fetch_error_histogram(records[fixture]->database(), chosen);
-        QVERIFY2(sql.ok(), qPrintable(sql.error));
-        if (bin_ms != 0)
-            QCOMPARE(sql.value.bin_ms, bin_ms);
-        std::vector<const SessionErrorSummary*> kept;
-        for (const qint64 id : chosen) {
-            const auto found = summaries[fixture].constFind(id);
-            QVERIFY(found != summaries[fixture].cend());
-            kept.push_back(&*found);
+        for (const auto& pointers :
+             {pointer_choice{true, true, true}, pointer_choice{true, false, false},
+              pointer_choice{false, true, false}, pointer_choice{false, false, true},
+              pointer_choice{true, false, true}}) {
+            SessionFilter filter;
+            filter.choice.pointers = pointers;
+            const auto sql =
+                fetch_error_histogram(records[fixture]->database(), chosen, every_press, filter);
+            QVERIFY2(sql.ok(), qPrintable(sql.error));
+            if (bin_ms != 0 && filter.choice.every_pointer())
+                QCOMPARE(sql.value.bin_ms, bin_ms);
+            std::vector<const SessionErrorSummary*> kept;
+            for (const qint64 id : chosen) {
+                const auto found = summaries[fixture].constFind(id);
+                QVERIFY(found != summaries[fixture].cend());
+                add_chosen(*found, filter.choice, kept);
+            }
+            const ErrorHistogram merged = merge_error_summaries(kept);
+            QVERIFY2(merged == sql.value,
+                     qPrintable(QStringLiteral("\npointers %1%2%3\nmerged %4\nSQL    %5")
+                                    .arg(int(pointers[0]))
+                                    .arg(int(pointers[1]))
+                                    .arg(int(pointers[2]))
+                                    .arg(describe(merged), describe(sql.value))));
         }
-        const ErrorHistogram merged = merge_error_summaries(kept);
-        QVERIFY2(merged == sql.value, qPrintable(QStringLiteral("\nmerged %1\nSQL    %2")
-                                                     .arg(describe(merged), describe(sql.value))));
     }
 
     void fine_bins_nest_in_every_wider_bin_data() {
@@ -204,8 +221,11 @@ private slots:
 
     // The small record by hand: session 1's short presses made -255 (right, 400 ms to react) and
     // +50 (wrong, 600 ms), its long ones +150 and -50; its band of 200 ms asks for bins of 10.
+    // Each pointer's presses have bins of their own: its long presses are the mouse's +150 and
+    // the touch screen's -50, apart.
     void a_summary_counts_in_fine_bins() {
-        const SessionErrorSummary first = summaries[small_fixture].value(1);
+        const SessionDigest session = summaries[small_fixture].value(1);
+        const SessionErrorSummary& first = session.errors[index_of(Pointer::mouse)];
         QCOMPARE(first.fine_ms, qint64(10));
         const LabelErrorSummary& short_presses = first.labels[index_of(Label::short_press)];
         QCOMPARE(short_presses.low_ms, qint64(-260));
@@ -216,18 +236,25 @@ private slots:
         QCOMPARE(short_presses.tally, (Tally{2, 1, -205, 255 * 255 + 50 * 50, 1000}));
         QCOMPARE(short_presses.spread.min_tolerance_ms, qint64(200));
         const LabelErrorSummary& long_presses = first.labels[index_of(Label::long_press)];
-        QCOMPARE(long_presses.low_ms, qint64(-50));
-        QCOMPARE(long_presses.counts.size(), std::size_t(21));
-        QCOMPARE(long_presses.counts[0] + long_presses.counts[20], quint32(2));
+        QCOMPARE(long_presses.low_ms, qint64(150));
+        QCOMPARE(long_presses.counts, std::vector<quint32>{1});
+        const SessionErrorSummary& touch = session.errors[index_of(Pointer::touch)];
+        QCOMPARE(touch.fine_ms, qint64(10));
+        QVERIFY(touch.labels[index_of(Label::short_press)].counts.empty());
+        QCOMPARE(touch.labels[index_of(Label::long_press)].low_ms, qint64(-50));
+        QCOMPARE(touch.labels[index_of(Label::long_press)].counts, std::vector<quint32>{1});
+        QCOMPARE(session.errors[index_of(Pointer::pen)].fine_ms, qint64(0));
         // One press at the threshold, a band of 300: bins of 20, fine bins of 10.
-        const SessionErrorSummary fourth = summaries[small_fixture].value(4);
+        const SessionErrorSummary fourth =
+            summaries[small_fixture].value(4).errors[index_of(Pointer::touch)];
         QCOMPARE(fourth.fine_ms, qint64(10));
         QCOMPARE(fourth.labels[index_of(Label::short_press)].counts, std::vector<quint32>{1});
         QVERIFY(fourth.labels[index_of(Label::long_press)].counts.empty());
-        const SessionErrorSummary third = summaries[small_fixture].value(3);
-        QCOMPARE(third.fine_ms, qint64(0));
-        QVERIFY(third.labels[index_of(Label::short_press)].counts.empty());
-        QVERIFY(summary_bytes(summaries[small_fixture]) >= (32 + 21 + 1) * sizeof(quint32));
+        for (const SessionErrorSummary& third : summaries[small_fixture].value(3).errors) {
+            QCOMPARE(third.fine_ms, qint64(0));
+            QVERIFY(third.labels[index_of(Label::short_press)].counts.empty());
+        }
+        QVERIFY(summary_bytes(summaries[small_fixture]) >= (32 + 1 + 1 + 1) * sizeof(quint32));
     }
 
     // Presses of one error made with several pointers, judged either way, come back from SQL as
@@ -235,16 +262,65 @@ private slots:
     void every_press_is_counted_once() {
         const ErrorSummaries& widths = summaries[widths_fixture];
         for (auto session = widths.cbegin(); session != widths.cend(); ++session) {
-            for (const LabelErrorSummary& label : session.value().labels) {
-                qint64 presses = 0;
-                for (const quint32 count : label.counts)
-                    presses += count;
-                QCOMPARE(presses, label.spread.presses);
-                QCOMPARE(label.tally.presses, label.spread.presses);
-                if (!label.counts.empty())
-                    QCOMPARE(label.low_ms % session.value().fine_ms, qint64(0));
+            for (const SessionErrorSummary& of_pointer : session.value().errors) {
+                for (const LabelErrorSummary& label : of_pointer.labels) {
+                    qint64 presses = 0;
+                    for (const quint32 count : label.counts)
+                        presses += count;
+                    QCOMPARE(presses, label.spread.presses);
+                    QCOMPARE(label.tally.presses, label.spread.presses);
+                    if (!label.counts.empty())
+                        QCOMPARE(label.low_ms % of_pointer.fine_ms, qint64(0));
+                }
             }
         }
+    }
+
+    // The press maps and the movement while held, added up from the summaries, are the report's
+    // own, read in its one pass over the presses: for every pointer, each alone and two together.
+    void merged_press_maps_are_the_reports() {
+        const QSqlDatabase db = records[small_fixture]->database();
+        for (const auto& pointers :
+             {pointer_choice{true, true, true}, pointer_choice{true, false, false},
+              pointer_choice{false, true, false}, pointer_choice{false, true, true}}) {
+            ReportScope scope;
+            scope.choice.pointers = pointers;
+            const GatheredReport report = gather_report(db, scope, QTimeZone::utc());
+            QCOMPARE(report.failure, ReportFailure::none);
+            std::vector<std::pair<qint64, const SessionPresses*>> chosen;
+            for (const qint64 id : ids_from(1, 4))
+                chosen.emplace_back(id, &summaries[small_fixture].constFind(id)->presses);
+            const HoldFigures merged = merge_pointer_presses(chosen, scope.choice);
+            for (const Pointer pointer : all_pointers) {
+                const std::size_t p = index_of(pointer);
+                QCOMPARE(merged.maps[p], report.data.pointers[p].map);
+                QCOMPARE(merged.stray[p], report.data.pointers[p].stray);
+            }
+            QCOMPARE(merged.sessions.size(), std::size_t(4));
+        }
+        // By hand: the mouse's presses a (3, -4), b (-7, 2) and c (0, 0), radius 40 px.
+        std::vector<std::pair<qint64, const SessionPresses*>> first{
+            {1, &summaries[small_fixture].constFind(1)->presses}};
+        SessionChoice mouse;
+        mouse.pointers = {true, false, false};
+        const HoldFigures figures = merge_pointer_presses(first, mouse);
+        const PressMap& map = figures.maps[index_of(Pointer::mouse)];
+        QCOMPARE(map.presses, qint64(3));
+        QCOMPARE(map.points, (std::vector<PressPoint>{{-7, 2, 1}, {0, 0, 1}, {3, -4, 1}}));
+        QCOMPARE(*map.mean_offset(), QPointF(-4.0 / 120, -2.0 / 120));
+        QCOMPARE(figures.maps[index_of(Pointer::touch)].presses, qint64(0));
+        // Its long presses: c alone, which did not move.
+        QCOMPARE(figures.sessions.front().long_stray.presses, qint64(1));
+        QCOMPARE(figures.sessions.front().long_stray.max_px, 0.0);
+    }
+
+    // Presses begun past the map's reach are counted at its edge; their mean stays exact.
+    void a_press_far_off_is_counted_at_the_edge() {
+        QCOMPARE(cell_dx_px(cell_of(500, -3)), press_map_reach_px);
+        QCOMPARE(cell_dy_px(cell_of(500, -3)), -3);
+        QCOMPARE(cell_dx_px(cell_of(-500, -500)), -press_map_reach_px);
+        QCOMPARE(cell_dy_px(cell_of(-500, -500)), -press_map_reach_px);
+        QCOMPARE(cell_dx_px(cell_of(0, 0)), 0);
     }
 
     void presses_after_the_list_are_left_out() {
@@ -252,11 +328,15 @@ private slots:
         const std::vector<qint64> chosen{1, 2};
         const auto read = fetch_error_summaries(db, chosen, 4);
         QVERIFY2(read.ok(), qPrintable(read.error));
-        std::vector<const SessionErrorSummary*> kept{&*read.value.constFind(1),
-                                                     &*read.value.constFind(2)};
+        std::vector<const SessionErrorSummary*> kept;
+        add_chosen(*read.value.constFind(1), SessionChoice{}, kept);
+        add_chosen(*read.value.constFind(2), SessionChoice{}, kept);
         const auto sql = fetch_error_histogram(db, chosen, 4);
         QCOMPARE(merge_error_summaries(kept), sql.value);
-        QCOMPARE(read.value.value(2).labels[index_of(Label::short_press)].spread.presses,
+        QCOMPARE(read.value.value(2)
+                     .errors[index_of(Pointer::pen)]
+                     .labels[index_of(Label::short_press)]
+                     .spread.presses,
                  qint64(0));
     }
 

@@ -2,6 +2,7 @@
 // The progress window per player: the chooser and what follows it (the list, the charts, the
 // status line and the exports), names shown as typed wherever they appear, and managing the
 // players from the window: add, rename, and delete with a confirmation that names what goes.
+#include "progress/window/goals_dialog.h"
 #include "progress/window/player_chooser.h"
 #include "progress/window/players_dialog.h"
 #include "progress/window/progress_window.h"
@@ -13,16 +14,20 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QXYSeries>
 
 #include <algorithm>
 
@@ -58,6 +63,34 @@ qsizetype trend_points(const ProgressWindow& window) {
             points += series_points(chart, QLatin1StringView(kind)).size();
     }
     return points;
+}
+
+// The values of every series of this name on the chart: the goal's level lines, both kinds.
+QList<double> levels_of(const QChart& chart, const QString& name) {
+    QList<double> levels;
+    for (QAbstractSeries* series : chart.series()) {
+        auto* line = qobject_cast<QLineSeries*>(series);
+        if (line == nullptr || line->name() != name)
+            continue;
+        for (const QPointF& point : line->points())
+            levels << point.y();
+    }
+    return levels;
+}
+
+// Every point of the series of this name on the chart, lines and markers alike, in order.
+QList<QPointF> all_points(const QChart& chart, const QString& name) {
+    QList<QPointF> points;
+    for (QAbstractSeries* series : chart.series()) {
+        auto* xy = qobject_cast<QXYSeries*>(series);
+        if (xy != nullptr && xy->name() == name)
+            points << xy->points();
+    }
+    return points;
+}
+
+qreal at_ms(const QDate& day, int hour) {
+    return qreal(QDateTime(day, QTime(hour, 0), Qt::UTC).toMSecsSinceEpoch());
 }
 
 // Chooses the chooser's item of this text, as a click would, and waits for the charts.
@@ -243,6 +276,112 @@ private slots:
         QCOMPARE(changed.first().first().toBool(), true);
         QVERIFY(says(*players,
                      QStringLiteral("“%1” was deleted: 1 sessions and 1 presses.").arg(name)));
+    }
+
+    // Goals set in the dialog are kept in the record, drawn as level lines on the over-time
+    // charts of their player, and shown again when the dialog opens next.
+    void goals_are_set_from_the_players_dialog() {
+        write_small_record(record_path);
+        const auto window = open_window(record_path);
+        QVERIFY(window);
+        PlayersDialog* players = window->open_players();
+        QSignalSpy goals_changed(window.get(), &ProgressWindow::goals_changed);
+        QVERIFY(!players->goals_button()->isEnabled());
+        const auto choose_ana = [&] {
+            for (int row = 0; row < players->list()->topLevelItemCount(); ++row) {
+                if (players->list()->topLevelItem(row)->text(0) == ana)
+                    players->list()->topLevelItem(row)->setSelected(true);
+            }
+        };
+        choose_ana();
+        QVERIFY(players->goals_button()->isEnabled());
+        players->goals_button()->click();
+        auto* goals = wait_for_child<GoalsDialog>(*players);
+        QVERIFY(goals);
+        // The player's name is data in the title, and every box starts at no goal.
+        QCOMPARE(goals->windowTitle(), u"Goals for “%1”"_qs.arg(ana));
+        QCOMPARE(goals->share_box(Label::short_press)->text(), u"No goal"_qs);
+        goals->share_box(Label::short_press)->setValue(90);
+        goals->spread_box(Label::long_press)->setValue(150);
+        goals->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        QVERIFY(goals_changed.wait(window_wait_ms));
+        QCOMPARE(goals_changed.takeFirst().first().toBool(), true);
+        QVERIFY(says(*players, u"The goals of “%1” were saved."_qs.arg(ana)));
+        {
+            const RecordConnection record(record_path);
+            const auto player = find_player(record.database(), ana).value;
+            QVERIFY(player);
+            const auto kept = fetch_goals(record.database(), player->id).value;
+            QCOMPARE(kept[0].share_right_percent, std::optional(90));
+            QCOMPARE(kept[0].spread_ms, std::nullopt);
+            QCOMPARE(kept[1].share_right_percent, std::nullopt);
+            QCOMPARE(kept[1].spread_ms, std::optional(150));
+        }
+
+        // Drawn for Ana alone: every player's charts have no one's goal.
+        choose(*window, ana);
+        // The over-time tab draws once shown.
+        window->chart_tabs()->setCurrentIndex(1);
+        const QChart& share = *chart_view(*window->trend_charts(), Figure::share_right)->chart();
+        const QChart& spread = *chart_view(*window->trend_charts(), Figure::spread)->chart();
+        QTRY_COMPARE_WITH_TIMEOUT(levels_of(share, u"Goal"_qs), (QList<double>{90, 90}),
+                                  window_wait_ms);
+        QCOMPARE(levels_of(spread, u"Goal"_qs), (QList<double>{150, 150}));
+        choose(*window, u"All players"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(levels_of(share, u"Goal"_qs).isEmpty(), window_wait_ms);
+
+        choose_ana();
+        QTRY_VERIFY_WITH_TIMEOUT(players->goals_button()->isEnabled(), window_wait_ms);
+        GoalsDialog* again = players->ask_for_goals();
+        QVERIFY(again);
+        QCOMPARE(again->share_box(Label::short_press)->value(), 90);
+        QCOMPARE(again->spread_box(Label::long_press)->value(), 150);
+        QCOMPARE(again->spread_box(Label::short_press)->text(), u"No goal"_qs);
+        again->reject();
+    }
+
+    // Three sessions of ten short presses, each 450 ms below the threshold (a spread of 0):
+    //   1 Jan 10:00, 5 right | 3 Jan 10:00, 10 right | 8 Jan 10:00, 10 right
+    // The 7-day share: 50 % on the 1st, 75 % on the 3rd (15 of 20), 100 % on the 8th (the 1st
+    // gone). The best share is the first at 100 %, the 3rd's; the smallest spread the first of
+    // the three alike, the 1st's.
+    void the_over_time_charts_draw_the_rolling_mean_and_the_bests() {
+        const QDate first(2027, 1, 1);
+        {
+            FixtureRecord record(record_path);
+            const std::array<std::pair<int, int>, 3> days{{{0, 5}, {2, 10}, {7, 10}}};
+            for (const auto& [offset, right] : days) {
+                SessionRow session;
+                session.started_utc = QDateTime(first.addDays(offset), QTime(10, 0), Qt::UTC)
+                                          .toString(Qt::ISODateWithMs);
+                session.ended_utc = session.started_utc;
+                const qint64 id = record.add_session(session);
+                for (int i = 0; i < 10; ++i) {
+                    PressRow press;
+                    press.session_id = id;
+                    press.pressed_utc = session.started_utc;
+                    press.hold_ms = 400;
+                    press.judged_right = i < right;
+                    record.add_press(press);
+                }
+            }
+        }
+        const auto window = open_window(record_path);
+        QVERIFY(window);
+        window->chart_tabs()->setCurrentIndex(1);
+        const QChart& share = *chart_view(*window->trend_charts(), Figure::share_right)->chart();
+        const QChart& spread = *chart_view(*window->trend_charts(), Figure::spread)->chart();
+        const QList<QPointF> rolling{{at_ms(first, 0), 50},
+                                     {at_ms(first.addDays(2), 0), 75},
+                                     {at_ms(first.addDays(7), 0), 100}};
+        QTRY_COMPARE_WITH_TIMEOUT(all_points(share, u"7-day mean"_qs), rolling, window_wait_ms);
+        QCOMPARE(all_points(share, u"Personal best"_qs),
+                 (QList<QPointF>{{at_ms(first.addDays(2), 10), 100}}));
+        QCOMPARE(all_points(spread, u"Personal best"_qs), (QList<QPointF>{{at_ms(first, 10), 0}}));
+        // The best's star is drawn inside the time axis, per day as per session.
+        window->trend_charts()->set_step(TrendStep::day);
+        QTRY_COMPARE_WITH_TIMEOUT(all_points(share, u"7-day mean"_qs), rolling, window_wait_ms);
+        QCOMPARE(all_points(share, u"Personal best"_qs).size(), 1);
     }
 
     void players_are_added_renamed_and_deleted_from_the_window() {

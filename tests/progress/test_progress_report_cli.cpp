@@ -110,6 +110,17 @@ private slots:
             << QStringList{QStringLiteral("--report"), pdf, QStringLiteral("--csv"),
                            QStringLiteral("x.csv")}
             << 2 << texts[Text::cli_unknown_option].arg(u"--csv");
+        QTest::newRow("an unknown pointer")
+            << QStringList{QStringLiteral("--report"), pdf, QStringLiteral("--pointer"),
+                           QStringLiteral("pen,finger")}
+            << 2 << texts[Text::cli_bad_pointer].arg(u"finger");
+        QTest::newRow("an unknown difficulty")
+            << QStringList{QStringLiteral("--report"), pdf, QStringLiteral("--difficulty=medium")}
+            << 2 << texts[Text::cli_bad_difficulty].arg(u"medium");
+        QTest::newRow("difficulties twice")
+            << QStringList{QStringLiteral("--report"), pdf, QStringLiteral("--difficulty=easy"),
+                           QStringLiteral("--difficulty"), QStringLiteral("hard")}
+            << 2 << texts[Text::cli_repeated_option].arg(u"--difficulty");
         QTest::newRow("a player the record lacks")
             << QStringList{QStringLiteral("--report"), pdf, QStringLiteral("--player"),
                            QStringLiteral("Bob")}
@@ -148,6 +159,12 @@ private slots:
                            QStringLiteral("--from=2026-03-02"), QStringLiteral("--to"),
                            QStringLiteral("2026-03-02")}
             << QStringLiteral("Days: 2 Mar 2026 to 2 Mar 2026\n") << QStringLiteral("Normal");
+        QTest::newRow("the pen alone")
+            << QStringList{QStringLiteral("--pointer"), QStringLiteral("pen")}
+            << QStringLiteral("Pointers: Pen\n") << QStringLiteral("Pointers: all");
+        QTest::newRow("hard alone")
+            << QStringList{QStringLiteral("--difficulty=hard")}
+            << QStringLiteral("Difficulties: Hard\n") << QStringLiteral("Difficulties: all");
         QTest::newRow("every player") << QStringList{}
                                       << QStringLiteral("Player: All players\nDays: 1 Mar 2026 "
                                                         "to 3 Mar 2026\n")

@@ -6,6 +6,7 @@
 #include "progress/core/language.h"
 #include "progress/core/practice_settings.h"
 #include "progress/window/error_charts.h"
+#include "progress/window/filter_bar.h"
 #include "progress/window/message_page.h"
 #include "progress/window/pointer_charts.h"
 #include "progress/window/progress_window.h"
@@ -23,6 +24,7 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHelpEvent>
@@ -194,23 +196,36 @@ private slots:
         // Whose each is, since the small record holds two players' sessions.
         const QString ana = QStringLiteral("Ana \"Quick\", Jr.");
         const QString li = QStringLiteral("小明\nLi");
-        const QStringList newest{"3 Mar 2026 08:00",
+        const QStringList newest{"3 Mar 2026 08:00", li, "Easy", "Touch screen", "0",
+                                 // No session of the small record ended: each to its last press.
+                                 "0:01, ended without closing", "1", "0 %", "0 ms", "0 ms", none,
+                                 none, none};
+        const QStringList without_presses{"2 Mar 2026 23:30",
+                                          ana,
+                                          "Easy",
+                                          "",
+                                          "0",
+                                          "\u2013, ended without closing",
+                                          "0",
+                                          none,
+                                          none,
+                                          none,
+                                          none,
+                                          none,
+                                          none};
+        const QStringList second{"1 Mar 2026 22:30",
                                  li,
-                                 "Easy",
-                                 "Touch screen",
-                                 "0",
-                                 "1",
-                                 "0 %",
+                                 "Hard",
+                                 "Pen",
+                                 "2",
+                                 "0:01, ended without closing",
+                                 "2",
+                                 "100 %",
+                                 "-200 ms",
                                  "0 ms",
-                                 "0 ms",
-                                 none,
-                                 none,
-                                 none};
-        const QStringList without_presses{
-            "2 Mar 2026 23:30", ana, "Easy", "", "0", "0", none, none, none, none, none, none};
-        const QStringList second{
-            "1 Mar 2026 22:30", li,     "Hard",  "Pen",     "2",   "2", "100 %",
-            "-200 ms",          "0 ms", "100 %", "+100 ms", "0 ms"};
+                                 "100 %",
+                                 "+100 ms",
+                                 "0 ms"};
         // Short -255 and +50: mean -102.5, each 152.5 from it; long +150 and -50: mean +50,
         // each 100 from it.
         const QStringList first{"1 Mar 2026 09:00",
@@ -218,6 +233,7 @@ private slots:
                                 "Normal",
                                 "Mouse, Touch screen",
                                 "1",
+                                "0:05, ended without closing",
                                 "4",
                                 "50 %",
                                 "-103 ms",
@@ -246,8 +262,9 @@ private slots:
         for (int column = 0; column < SessionTableModel::column_count; ++column)
             row << model.data(model.index(0, column), Qt::DisplayRole).toString();
         const QString pending = QStringLiteral("\u2026");
-        QCOMPARE(row, QStringList({"1 Mar 2026 09:00", "(no name)", "Hard", pending, "3", pending,
-                                   pending, pending, pending, pending, pending, pending}));
+        // Its length is known before its figures: it never ended and had no press.
+        QCOMPARE(row, QStringList({"1 Mar 2026 09:00", "(no name)", "Hard", pending, "3", "",
+                                   pending, pending, pending, pending, pending, pending, pending}));
         listed.tallied = true;
         listed.by_label[index_of(Label::long_press)] = {2, 1, -100, 10000, 900};
         listed.total = listed.by_label[index_of(Label::long_press)];
@@ -650,12 +667,15 @@ private slots:
         const auto buttons = window->findChildren<QPushButton*>();
         buttons.first()->setFocus();
         QList<QWidget*> reached;
-        for (int step = 0; step < 20; ++step) {
+        for (int step = 0; step < 30; ++step) {
             reached << QApplication::focusWidget();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         // Reload, the two exports, the report, the device test, Players, Settings, in the row's
         // order; the set-aside record's button is hidden. The player chooser comes before Reload.
+        // Then the filters (the dates only once their ends are on) and the chosen sessions'
+        // export.
+        const FilterBar* filters = window->filter_bar();
         const QList<QWidget*> expected{buttons[0],
                                        buttons[1],
                                        buttons[2],
@@ -663,6 +683,15 @@ private slots:
                                        buttons[4],
                                        buttons[5],
                                        buttons[6],
+                                       filters->from_box(),
+                                       filters->to_box(),
+                                       filters->difficulty_box(0),
+                                       filters->difficulty_box(1),
+                                       filters->difficulty_box(2),
+                                       filters->pointer_box(Pointer::mouse),
+                                       filters->pointer_box(Pointer::touch),
+                                       filters->pointer_box(Pointer::pen),
+                                       window->export_chosen_button_shown(),
                                        window->session_view(),
                                        window->chart_tabs()->tabBar(),
                                        window->trend_charts()->step_chooser(),
