@@ -101,27 +101,28 @@ void fill_record(const QString& dir, int presses) {
             QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
                 " INSERT INTO sessions (player_id, started_utc, ended_utc, language, difficulty,"
-                " game_version, presses) SELECT 1, printf('2025-%02d-%02dT10:00:00.000Z', 1 + i %"
-                " 12, 1 + i % 28), printf('2025-%02d-%02dT10:20:00.000Z', 1 + i % 12, 1 + i % 28),"
-                " 'en', 'normal', 'bench', 500 FROM n")
+                " game_version, presses, uuid) SELECT 1, printf('2025-%02d-%02dT10:00:00.000Z',"
+                " 1 + i % 12, 1 + i % 28), printf('2025-%02d-%02dT10:20:00.000Z', 1 + i % 12,"
+                " 1 + i % 28), 'en', 'normal', 'bench', 500, printf('bench-%08d', i) FROM n")
                 .arg(presses / 500),
             QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
                 " INSERT INTO presses (session_id, pressed_utc, level, difficulty, circle_index,"
                 " circle_x_px, circle_y_px, label, threshold_ms, tolerance_ms, hold_ms, error_ms,"
-                " judged_right, pointer, press_dx_px, press_dy_px, stray_px, reaction_ms)"
+                " judged_right, pointer, press_dx_px, press_dy_px, stray_px, reaction_ms, sequence)"
                 " SELECT 1 + i / 500, printf('2025-%02d-%02dT10:%02d:%02d.%03dZ', 1 + i % 12,"
                 " 1 + i % 28, i % 60, (i / 7) % 60, i % 1000), 1 + i % 20, 'normal', i % 12,"
                 " 100 + i % 600, 100 + i % 400, CASE WHEN i % 2 THEN 'short' ELSE 'long' END,"
                 " 850, 200, (i * 37) % 2000, (i * 37) % 2000 - 850, i % 3 = 0, 'mouse',"
-                " i % 40 - 20, i % 30 - 15, (i % 100) / 7.0, 300 + i % 1500 FROM n")
+                " i % 40 - 20, i % 30 - 15, (i % 100) / 7.0, 300 + i % 1500, 1 + i % 500 FROM n")
                 .arg(presses - 1),
             QStringLiteral("COMMIT"),
             QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"),
         };
         for (const QString& statement : statements) {
             if (!query.exec(statement))
-                qFatal("bench_record: cannot fill the record");
+                qFatal("bench_record: cannot fill the record: %s",
+                       qPrintable(query.lastError().text()));
         }
         query.finish();
         db.close();

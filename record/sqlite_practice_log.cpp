@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/sqlite_practice_log.h"
 
+#include "record/joined_thread.h"
 #include "record/record_writer.h"
 #include "record/server_line.h"
 
@@ -21,9 +22,8 @@ void print_line(const QString& text) {
 SqlitePracticeLog::SqlitePracticeLog(const QString& dir, const QString& game_version,
                                      const QString& server_line)
     : game_version_(game_version) {
-    writer_.reset(QThread::create([this, dir] { run_record_writer(queue_, dir); }));
-    writer_->setObjectName(QStringLiteral("halvoro-record"));
-    writer_->start();
+    writer_ =
+        start_joined_thread("halvoro-record", [this, dir] { run_record_writer(queue_, dir); });
     if (server_line.isEmpty())
         return;
     // A line that cannot be used says so once; the machine's record is kept all the same.
@@ -31,12 +31,10 @@ SqlitePracticeLog::SqlitePracticeLog(const QString& dir, const QString& game_ver
         print_line(*address.refusal);
         return;
     }
-    sender_.reset(QThread::create([this, dir, server_line] {
+    sender_ = start_joined_thread("halvoro-sender", [this, dir, server_line] {
         OutboxSender sender(dir, server_line, print_line);
         sender_control_.run(sender);
-    }));
-    sender_->setObjectName(QStringLiteral("halvoro-sender"));
-    sender_->start();
+    });
 }
 
 SqlitePracticeLog::~SqlitePracticeLog() {
@@ -66,15 +64,13 @@ void SqlitePracticeLog::end_session() {
 }
 
 void SqlitePracticeLog::close() {
-    if (!writer_)
+    if (!writer_.joinable())
         return;
     queue_.close();
-    writer_->wait();
-    writer_.reset();
-    if (sender_) {
+    writer_.join();
+    if (sender_.joinable()) {
         sender_control_.stop();
-        sender_->wait();
-        sender_.reset();
+        sender_.join();
     }
 }
 

@@ -6,9 +6,8 @@
 #include "rules/practice_log.h"
 
 #include <QString>
-#include <QThread>
 
-#include <memory>
+#include <thread>
 
 namespace halvoro {
 
@@ -35,9 +34,9 @@ public:
 private:
     QString game_version_;
     RecordQueue queue_;
-    std::unique_ptr<QThread> writer_;
+    std::thread writer_;
     SenderControl sender_control_;
-    std::unique_ptr<QThread> sender_;
+    std::thread sender_;
 };
 
 } // namespace halvoro

@@ -104,7 +104,7 @@ run_asan() {
     cmake_extra=(-DCMAKE_BUILD_TYPE=Debug -DHALVORO_SANITIZE=ON)
     configure_and_build "$asan_build" test_endurance test_faults test_faults_closing
     local status=0 start=$EPOCHREALTIME
-    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
+    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0 \
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         LSAN_OPTIONS=suppressions=$repo/tests/lsan.supp:print_suppressions=0 \
         ctest --test-dir "$asan_build" -R '^test_(endurance|faults|faults_closing)$' --output-on-failure \

@@ -25,7 +25,15 @@ readonly fuzz_seconds=${HALVORO_FUZZ_SECONDS:-10}
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 # Any sanitizer report fails its test: stop at the first error, look for leaks at exit. The
 # suppressions name only system libraries (see the file).
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+#
+# intercept_tls_get_addr=0: GCC 12's runtime takes a block of a library's thread-local storage
+# that glibc 2.36 allocated with malloc for a glibc 2.19 block whenever it lands 16 bytes into a
+# page, which depends only on what was allocated before it (the environment's size, for one). It
+# then reads its own allocator's header as that block's address and size, and the leak check's
+# tracer crashes (SIGSEGV) scanning that range at the program's end; verbosity=1:log_threads=1
+# shows "DTLS 13 at 0x25ec-0x8000036ee" for libjpeg, loaded with Qt's JPEG plugin. Without the
+# interception those blocks are found through glibc's own pointers to them, as any allocation is.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$repo/tests/lsan.supp:print_suppressions=0
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The practice record on a real SQLite file: every column of a press, the sessions' counts, the
-// modes of what it makes, its place, and the file closed after close().
+// modes of what it makes, its place, its named thread, and the file closed after close().
 #include "record/open_practice_log.h"
 #include "record/record_file.h"
 #include "record/record_time.h"
@@ -27,6 +27,17 @@ QString utc_ms_text(UtcTime time) {
         std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
         .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz'Z'"));
+}
+
+// How many of this process's threads carry `name`, as the system shows them (ps, top, /proc).
+int threads_named(const QByteArray& name) {
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (file_bytes(tasks.filePath(task) + QStringLiteral("/comm")).trimmed() == name)
+            ++count;
+    }
+    return count;
 }
 
 // Sets the umask for one scope.
@@ -315,6 +326,8 @@ private slots:
         log.record_judgment(sample_judgment());
         // The writer has it open while the game plays: the count below could fail.
         QTRY_VERIFY(open_descriptors_to(dir.path()) > 0);
+        // The writer's thread is named for those who look at the game's threads.
+        QCOMPARE(threads_named("halvoro-record"), 1);
         log.close();
         QCOMPARE(open_descriptors_to(dir.path()), 0);
         // Calls after close are dropped and open nothing.
