@@ -113,6 +113,24 @@ QString sum_of_squares(SqlDialect dialect, std::string_view column) {
     return QStringLiteral("SUM(CAST(%1 AS BIGINT) * %1)").arg(name);
 }
 
+QString returning_id(SqlDialect dialect) {
+    if (dialect == SqlDialect::sqlite)
+        return {};
+    return QStringLiteral(" RETURNING id");
+}
+
+QVariant inserted_id(SqlDialect dialect, QSqlQuery& insert) {
+    if (dialect == SqlDialect::sqlite)
+        return insert.lastInsertId();
+    return insert.next() ? insert.value(0) : QVariant();
+}
+
+QString begin_write(SqlDialect dialect) {
+    if (dialect == SqlDialect::sqlite)
+        return QStringLiteral("BEGIN IMMEDIATE");
+    return QStringLiteral("BEGIN");
+}
+
 QString version_query(SqlDialect dialect) {
     if (dialect == SqlDialect::sqlite)
         return QStringLiteral("PRAGMA user_version");

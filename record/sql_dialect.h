@@ -7,6 +7,7 @@
 #include "record/record_layout.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -57,6 +58,18 @@ QString count_true(SqlDialect dialect, std::string_view column);
 // The sum of `column`'s squares, where `column` is an INTEGER: PostgreSQL multiplies integers in
 // 32 bits and fails past them, so a square is made in 64 there; SQLite's integers have 64 bits.
 QString sum_of_squares(SqlDialect dialect, std::string_view column);
+
+// What an INSERT of one row ends with so that inserted_id can read the new row's id: PostgreSQL
+// hands it back as the statement's row (its driver's last insert id is an OID, which the record's
+// tables do not have); SQLite keeps it for the connection.
+QString returning_id(SqlDialect dialect);
+// The id of the row `insert` (ended with returning_id) added; an invalid value when none.
+QVariant inserted_id(SqlDialect dialect, QSqlQuery& insert);
+
+// The statement that starts a transaction that writes: SQLite takes the write lock at once
+// (IMMEDIATE), waiting out a game's write, so that a change never fails halfway for a lock;
+// PostgreSQL locks each row as it writes it.
+QString begin_write(SqlDialect dialect);
 
 // The statement that reads the layout's version, and the one that sets it: SQLite keeps it in the
 // file's header (0 in a new file), the server in a table of its own, halvoro_layout, made with

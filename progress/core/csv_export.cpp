@@ -3,11 +3,13 @@
 
 #include "progress/core/record_file.h"
 #include "progress/core/sessions_csv.h"
+#include "record/sql_dialect.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -95,6 +97,33 @@ void append_value(std::string& line, sqlite3_stmt* row, int column) {
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
         append_field(line, std::string_view(text, std::size_t(sqlite3_column_bytes(row, column))));
+        return;
+    }
+    }
+}
+
+// A server's value as the file's SQLite would write the same row's: its booleans (a press judged
+// right, a session ended cleanly) as 1 and 0, which SQLite stores for them.
+void append_value(std::string& line, const QVariant& value) {
+    if (value.isNull())
+        return;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        append_number(line, qint64(value.toBool() ? 1 : 0));
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        append_number(line, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        append_number(line, value.toDouble());
+        return;
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        append_field(line, std::string_view(text.constData(), std::size_t(text.size())));
         return;
     }
     }
@@ -244,11 +273,83 @@ QByteArray csv_header(CsvTable table) {
     return header;
 }
 
+namespace {
+
+// Gathers the rows and writes them in pieces of flush_bytes.
+class RowWriter {
+public:
+    RowWriter(QIODevice& out, CsvTable table, CsvResult& result) : out(out), result(result) {
+        const QByteArray header = csv_header(table);
+        buffer.assign(header.constData(), std::size_t(header.size()));
+        buffer.reserve(flush_bytes * 2);
+    }
+    std::string& line() { return buffer; }
+    // The row just appended is whole; false once a write failed.
+    bool row_done() {
+        buffer += row_end;
+        ++result.rows;
+        return buffer.size() < flush_bytes || flush();
+    }
+    bool flush() {
+        if (QString why;
+            !write_all(out, QByteArrayView(buffer.data(), qsizetype(buffer.size())), why)) {
+            fail(result, CsvResult::Failure::writing, why);
+            return false;
+        }
+        buffer.clear(); // keeps the capacity
+        return true;
+    }
+
+private:
+    QIODevice& out;
+    CsvResult& result;
+    std::string buffer;
+};
+
+// A server's rows, read through Qt's driver: the same text, row for row, as SQLite's below.
+void write_server_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table,
+                      const SessionFilter& filter, CsvResult& result) {
+    const TableQuery query = query_for(table);
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    if (!rows.prepare(QString::fromUtf8(filtered_sql(table, query, filter)))) {
+        fail(result, CsvResult::Failure::reading, error_words(rows.lastError()));
+        return;
+    }
+    filter.bind(rows);
+    if (!rows.exec()) {
+        fail(result, CsvResult::Failure::reading, error_words(rows.lastError()));
+        return;
+    }
+    RowWriter writer(out, table, result);
+    const int columns = int(query.columns.size());
+    while (rows.next()) {
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                writer.line() += ',';
+            append_value(writer.line(), rows.value(column));
+        }
+        if (!writer.row_done())
+            return;
+    }
+    if (rows.lastError().isValid()) {
+        fail(result, CsvResult::Failure::reading, error_words(rows.lastError()));
+        return;
+    }
+    writer.flush();
+}
+
+} // namespace
+
 CsvResult write_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table,
                     const SessionFilter& filter) {
     const TableQuery query = query_for(table);
     CsvResult result;
     result.table = table;
+    if (dialect_of(db) == SqlDialect::postgresql) {
+        write_server_csv(db, out, table, filter, result);
+        return result;
+    }
     sqlite3* handle = sqlite_handle(db);
     if (handle == nullptr) {
         fail(result, CsvResult::Failure::reading, QString::fromUtf8(sqlite3_errstr(SQLITE_MISUSE)));
@@ -264,34 +365,23 @@ CsvResult write_csv(const QSqlDatabase& db, QIODevice& out, CsvTable table,
     const std::unique_ptr<sqlite3_stmt, StatementDeleter> statement(prepared);
     bind_filter(prepared, filter);
 
-    const QByteArray header = csv_header(table);
-    std::string buffer(header.constData(), std::size_t(header.size()));
-    buffer.reserve(flush_bytes * 2);
+    RowWriter writer(out, table, result);
     const int columns = int(query.columns.size());
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
         for (int column = 0; column < columns; ++column) {
             if (column > 0)
-                buffer += ',';
-            append_value(buffer, prepared, column);
+                writer.line() += ',';
+            append_value(writer.line(), prepared, column);
         }
-        buffer += row_end;
-        ++result.rows;
-        if (buffer.size() >= flush_bytes) {
-            if (QString why;
-                !write_all(out, QByteArrayView(buffer.data(), qsizetype(buffer.size())), why)) {
-                fail(result, CsvResult::Failure::writing, why);
-                return result;
-            }
-            buffer.clear(); // keeps the capacity
-        }
+        if (!writer.row_done())
+            return result;
     }
     if (step != SQLITE_DONE) {
         fail(result, CsvResult::Failure::reading, QString::fromUtf8(sqlite3_errmsg(handle)));
         return result;
     }
-    if (QString why; !write_all(out, QByteArrayView(buffer.data(), qsizetype(buffer.size())), why))
-        fail(result, CsvResult::Failure::writing, why);
+    writer.flush();
     return result;
 }
 

@@ -72,6 +72,37 @@ GoalChangeResult record_failure(const QString& error) {
     return result;
 }
 
+// Writes one kind's goal of an existing player on `db`, in its dialect.
+GoalChangeResult write_goal(const QSqlDatabase& db, qint64 player_id, Label label,
+                            const Goal& goal) {
+    GoalChangeResult result;
+    QSqlQuery query(db);
+    query.prepare(QLatin1StringView(player_sql));
+    query.addBindValue(player_id);
+    if (!query.exec() || !query.next())
+        return record_failure(error_words(query.lastError()));
+    if (query.value(0).toLongLong() == 0) {
+        result.failure = GoalChangeResult::Failure::no_such_player;
+        return result;
+    }
+    const QString label_text = layout::as_text(layout::label_names[index_of(label)]);
+    if (goal.any()) {
+        query.prepare(insert_or_update(dialect_of(db), layout::goals, goal_key));
+        query.addBindValue(player_id);
+        query.addBindValue(label_text);
+        query.addBindValue(bound(goal.share_right_percent));
+        query.addBindValue(bound(goal.spread_ms));
+        query.addBindValue(utc_text(utc_now()));
+    } else {
+        query.prepare(QLatin1StringView(clear_sql));
+        query.addBindValue(player_id);
+        query.addBindValue(label_text);
+    }
+    if (!query.exec())
+        return record_failure(error_words(query.lastError()));
+    return result;
+}
+
 } // namespace
 
 bool meets_goal(const Goal& goal, const Tally& presses) {
@@ -120,31 +151,29 @@ GoalChangeResult set_goal(const QString& record_path, qint64 player_id, Label la
     const WriteConnection connection(record_path, erase_busy_timeout_ms);
     if (!connection.failure.isEmpty())
         return record_failure(connection.failure);
-    const QSqlDatabase db = connection.database();
-    QSqlQuery query(db);
-    query.prepare(QLatin1StringView(player_sql));
-    query.addBindValue(player_id);
-    if (!query.exec() || !query.next())
-        return record_failure(error_words(query.lastError()));
-    if (query.value(0).toLongLong() == 0) {
-        result.failure = GoalChangeResult::Failure::no_such_player;
-        return result;
+    return write_goal(connection.database(), player_id, label, goal);
+}
+
+GoalChangeResult set_goals(const QSqlDatabase& db, qint64 player_id, const PlayerGoals& goals) {
+    GoalChangeResult result;
+    for (const Goal& goal : goals) {
+        if (!in_range(goal)) {
+            result.failure = GoalChangeResult::Failure::out_of_range;
+            return result;
+        }
     }
-    const QString label_text = layout::as_text(layout::label_names[index_of(label)]);
-    if (goal.any()) {
-        query.prepare(insert_or_update(SqlDialect::sqlite, layout::goals, goal_key));
-        query.addBindValue(player_id);
-        query.addBindValue(label_text);
-        query.addBindValue(bound(goal.share_right_percent));
-        query.addBindValue(bound(goal.spread_ms));
-        query.addBindValue(utc_text(utc_now()));
-    } else {
-        query.prepare(QLatin1StringView(clear_sql));
-        query.addBindValue(player_id);
-        query.addBindValue(label_text);
+    QSqlQuery transaction(db);
+    if (!transaction.exec(begin_write(dialect_of(db))))
+        return record_failure(error_words(transaction.lastError()));
+    for (const Label label : all_labels) {
+        result = write_goal(db, player_id, label, goals[index_of(label)]);
+        if (!result.ok())
+            break;
     }
-    if (!query.exec())
-        return record_failure(error_words(query.lastError()));
+    if (result.ok() && !transaction.exec(QStringLiteral("COMMIT")))
+        result = record_failure(error_words(transaction.lastError()));
+    if (!result.ok())
+        transaction.exec(QStringLiteral("ROLLBACK"));
     return result;
 }
 

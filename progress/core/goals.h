@@ -57,4 +57,9 @@ struct GoalChangeResult {
 GoalChangeResult set_goal(const QString& record_path, qint64 player_id, Label label,
                           const Goal& goal);
 
+// Sets both kinds' goals of the player on a record already open for writing, `db` (a clinic's
+// server, through a therapist's login), in one transaction: all of them or, when any part fails
+// (a figure out of range, a right the login lacks), none.
+GoalChangeResult set_goals(const QSqlDatabase& db, qint64 player_id, const PlayerGoals& goals);
+
 } // namespace halvoro::progress

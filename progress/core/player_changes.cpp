@@ -6,6 +6,7 @@
 #include "record/record_layout.h"
 #include "record/record_open.h"
 #include "record/record_time.h"
+#include "record/sql_dialect.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -96,34 +97,76 @@ PlayerChangeResult with_free_name(const QString& record_path, bool make,
     return result;
 }
 
+void insert_player(const QSqlDatabase& db, PlayerChangeResult& result) {
+    const SqlDialect dialect = dialect_of(db);
+    QSqlQuery add(db);
+    add.prepare(layout::insert_statement(layout::players) + returning_id(dialect));
+    add.addBindValue(result.name);
+    add.addBindValue(utc_text(utc_now()));
+    add.addBindValue(player_name_key(result.name));
+    add.addBindValue(QVariant()); // never chosen in a game yet
+    if (ran(add, result))
+        result.player_id = inserted_id(dialect, add).toLongLong();
+}
+
+// A change that writes the new name of `player_id`.
+auto renaming(qint64 player_id) {
+    return [player_id](const QSqlDatabase& db, PlayerChangeResult& result) {
+        QSqlQuery rename(db);
+        rename.prepare(QLatin1StringView(rename_sql));
+        rename.addBindValue(result.name);
+        rename.addBindValue(player_name_key(result.name));
+        rename.addBindValue(player_id);
+        if (ran(rename, result) && rename.numRowsAffected() == 0)
+            result.failure = PlayerChangeResult::Failure::no_such_player;
+    };
+}
+
+// A statement without values, run as it is: PostgreSQL prepares no BEGIN or COMMIT.
+bool ran_statement(const QSqlDatabase& db, const QString& statement, PlayerChangeResult& result) {
+    QSqlQuery query(db);
+    if (query.exec(statement))
+        return true;
+    result.failure = PlayerChangeResult::Failure::record;
+    result.error = error_words(query.lastError());
+    return false;
+}
+
+// The check and the change in one transaction on `db`: another therapist's change of the same
+// name waits for it, and the unique key refuses what slips between.
+template <typename Change>
+PlayerChangeResult in_transaction(const QSqlDatabase& db, std::optional<qint64> own_id,
+                                  const QString& typed, Change change) {
+    PlayerChangeResult result;
+    result.player_id = own_id.value_or(0);
+    if (!ran_statement(db, begin_write(dialect_of(db)), result))
+        return result;
+    if (name_is_free(db, typed, own_id, result))
+        change(db, result);
+    if (result.ok() && ran_statement(db, QStringLiteral("COMMIT"), result))
+        return result;
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return result;
+}
+
 } // namespace
 
 PlayerChangeResult add_player(const QString& record_path, const QString& typed_name) {
-    return with_free_name(record_path, true, std::nullopt, typed_name,
-                          [](const QSqlDatabase& db, PlayerChangeResult& result) {
-                              QSqlQuery add(db);
-                              add.prepare(layout::insert_statement(layout::players));
-                              add.addBindValue(result.name);
-                              add.addBindValue(utc_text(utc_now()));
-                              add.addBindValue(player_name_key(result.name));
-                              add.addBindValue(QVariant()); // never chosen in a game yet
-                              if (ran(add, result))
-                                  result.player_id = add.lastInsertId().toLongLong();
-                          });
+    return with_free_name(record_path, true, std::nullopt, typed_name, insert_player);
 }
 
 PlayerChangeResult rename_player(const QString& record_path, qint64 player_id,
                                  const QString& typed_name) {
-    return with_free_name(record_path, false, player_id, typed_name,
-                          [player_id](const QSqlDatabase& db, PlayerChangeResult& result) {
-                              QSqlQuery rename(db);
-                              rename.prepare(QLatin1StringView(rename_sql));
-                              rename.addBindValue(result.name);
-                              rename.addBindValue(player_name_key(result.name));
-                              rename.addBindValue(player_id);
-                              if (ran(rename, result) && rename.numRowsAffected() == 0)
-                                  result.failure = PlayerChangeResult::Failure::no_such_player;
-                          });
+    return with_free_name(record_path, false, player_id, typed_name, renaming(player_id));
+}
+
+PlayerChangeResult add_player(const QSqlDatabase& db, const QString& typed_name) {
+    return in_transaction(db, std::nullopt, typed_name, insert_player);
+}
+
+PlayerChangeResult rename_player(const QSqlDatabase& db, qint64 player_id,
+                                 const QString& typed_name) {
+    return in_transaction(db, player_id, typed_name, renaming(player_id));
 }
 
 } // namespace halvoro::progress

@@ -4,6 +4,7 @@
 #include "progress/core/record_file.h"
 #include "rules/player_name.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,13 @@ PlayerChangeResult add_player(const QString& record_path, const QString& typed_n
 // Gives the player a new name. A running game that plays as them goes on recording under their
 // id; a game started later with the old name makes a new player of it.
 PlayerChangeResult rename_player(const QString& record_path, qint64 player_id,
+                                 const QString& typed_name);
+
+// The same on a record already open for writing, `db` (a clinic's server, through a login
+// allowed to manage players): the name checked and written in one transaction, rolled back
+// when any part fails, a right the login lacks included.
+PlayerChangeResult add_player(const QSqlDatabase& db, const QString& typed_name);
+PlayerChangeResult rename_player(const QSqlDatabase& db, qint64 player_id,
                                  const QString& typed_name);
 
 } // namespace halvoro::progress

@@ -3,6 +3,7 @@
 
 #include "progress/core/record_file.h"
 #include "progress/core/write_connection.h"
+#include "record/sql_dialect.h"
 
 #include <QSqlQuery>
 
@@ -126,6 +127,34 @@ EraseResult erase_all_records(const QString& path, int busy_timeout_ms) {
 
 EraseResult erase_player(const QString& path, qint64 player_id, int busy_timeout_ms) {
     return erase(path, player_id, busy_timeout_ms);
+}
+
+EraseResult erase_player(const QSqlDatabase& db, qint64 player_id) {
+    EraseResult result;
+    QSqlQuery query(db);
+    if (!query.exec(begin_write(dialect_of(db))))
+        return failed(error_words(query.lastError()));
+    const std::pair<Delete, qint64*> deletes[] = {{press_delete, &result.presses},
+                                                  {session_delete, &result.sessions},
+                                                  {goal_delete, nullptr},
+                                                  {player_delete, nullptr}};
+    for (const auto& [statement, count] : deletes) {
+        const bool prepared = query.prepare(QLatin1StringView(statement.of_player));
+        query.bindValue(QStringLiteral(":player"), player_id);
+        if (!prepared || !query.exec()) {
+            const QString error = error_words(query.lastError());
+            query.exec(QStringLiteral("ROLLBACK"));
+            return failed(error);
+        }
+        if (count != nullptr)
+            *count = query.numRowsAffected();
+    }
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        const QString error = error_words(query.lastError());
+        query.exec(QStringLiteral("ROLLBACK"));
+        return failed(error);
+    }
+    return result;
 }
 
 } // namespace halvoro::progress

@@ -3,6 +3,7 @@
 
 #include "progress/core/record_file.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -33,5 +34,11 @@ EraseResult erase_all_records(const QString& path, int busy_timeout_ms = erase_b
 // still playing as them starts a new player of that name at its next write.
 EraseResult erase_player(const QString& path, qint64 player_id,
                          int busy_timeout_ms = erase_busy_timeout_ms);
+
+// The same for one player on a clinic's server, `db` (a therapist's login): their presses,
+// sessions and goals and the player, in one transaction, all or nothing. The server keeps no
+// device tests. There is no VACUUM to follow: the server's own storage and its backups hold the
+// deleted rows until the server vacuums them and the backups rotate (docs/server.md).
+EraseResult erase_player(const QSqlDatabase& db, qint64 player_id);
 
 } // namespace halvoro::progress

@@ -375,43 +375,62 @@ void RecordReader::erase_all() {
 
 namespace {
 
-// The words of a change the reader leaves to the server's own administration; the window does
-// not offer these while it shows a server.
+// The words of what the reader leaves to a server's own administration: the window does not
+// offer it while it shows a server.
 constexpr char left_to_server[] = "the clinic's server is changed on the server itself";
 
 } // namespace
 
-void RecordReader::add_player(const QString& name) {
-    if (on_server()) {
-        refuse_player_change(name);
-        return;
+bool RecordReader::on_server_connection(const std::function<void(const QSqlDatabase&)>& change,
+                                        QString& failure) const {
+    // A connection of its own, as a file's change has: the reader's stays on what it read.
+    const RecordConnection server(RecordConnection::OnServer{server_line});
+    if (!server.usable()) {
+        failure = server.status().detail;
+        if (failure.isEmpty())
+            failure = QLatin1StringView(left_to_server);
+        return false;
     }
+    change(server.database());
+    return true;
+}
+
+void RecordReader::add_player(const QString& name) {
     post(Urgency::list, [this, name] {
-        const PlayerChangeResult result = progress::add_player(record_path, name);
+        PlayerChangeResult result;
+        if (on_server())
+            change_on_server(result, name, [&](const QSqlDatabase& db) {
+                result = progress::add_player(db, name);
+            });
+        else
+            result = progress::add_player(record_path, name);
         QMetaObject::invokeMethod(this, [this, result] { emit player_changed(result); });
     });
     read_sessions();
 }
 
 void RecordReader::rename_player(qint64 player_id, const QString& name) {
-    if (on_server()) {
-        refuse_player_change(name);
-        return;
-    }
     post(Urgency::list, [this, player_id, name] {
-        const PlayerChangeResult result = progress::rename_player(record_path, player_id, name);
+        PlayerChangeResult result;
+        if (on_server())
+            change_on_server(result, name, [&](const QSqlDatabase& db) {
+                result = progress::rename_player(db, player_id, name);
+            });
+        else
+            result = progress::rename_player(record_path, player_id, name);
         QMetaObject::invokeMethod(this, [this, result] { emit player_changed(result); });
     });
     read_sessions();
 }
 
-void RecordReader::refuse_player_change(const QString& name) {
-    PlayerChangeResult result;
+void RecordReader::change_on_server(PlayerChangeResult& result, const QString& name,
+                                    const std::function<void(const QSqlDatabase&)>& change) const {
+    QString failure;
+    if (on_server_connection(change, failure))
+        return;
     result.failure = PlayerChangeResult::Failure::record;
     result.name = name;
-    result.error = QLatin1StringView(left_to_server);
-    QMetaObject::invokeMethod(
-        this, [this, result] { emit player_changed(result); }, Qt::QueuedConnection);
+    result.error = failure;
 }
 
 EraseResult RecordReader::refused_erase() const {
@@ -423,10 +442,22 @@ EraseResult RecordReader::refused_erase() const {
 void RecordReader::set_goals(qint64 player_id, const PlayerGoals& goals) {
     post(Urgency::list, [this, player_id, goals] {
         GoalChangeResult result;
-        for (const Label label : all_labels) {
-            result = set_goal(record_path, player_id, label, goals[index_of(label)]);
-            if (!result.ok())
-                break;
+        if (on_server()) {
+            QString failure;
+            if (!on_server_connection(
+                    [&](const QSqlDatabase& db) {
+                        result = progress::set_goals(db, player_id, goals);
+                    },
+                    failure)) {
+                result.failure = GoalChangeResult::Failure::record;
+                result.error = failure;
+            }
+        } else {
+            for (const Label label : all_labels) {
+                result = set_goal(record_path, player_id, label, goals[index_of(label)]);
+                if (!result.ok())
+                    break;
+            }
         }
         QMetaObject::invokeMethod(this, [this, result] { emit goals_set(result); });
     });
@@ -434,37 +465,33 @@ void RecordReader::set_goals(qint64 player_id, const PlayerGoals& goals) {
 }
 
 void RecordReader::erase_player(qint64 player_id) {
-    if (on_server()) {
-        QMetaObject::invokeMethod(
-            this, [this, result = refused_erase()] { emit player_erased(result); },
-            Qt::QueuedConnection);
-        return;
-    }
     ReaderThread* state = worker.get();
     post(Urgency::list, [this, state, player_id] {
-        // As erase_all: the vacuum needs no reader of this program.
-        state->close();
-        ++state->generation;
-        const EraseResult result = progress::erase_player(record_path, player_id);
+        EraseResult result;
+        if (on_server()) {
+            QString failure;
+            if (!on_server_connection(
+                    [&](const QSqlDatabase& db) { result = progress::erase_player(db, player_id); },
+                    failure))
+                result.error = failure;
+        } else {
+            // As erase_all: the vacuum needs no reader of this program.
+            state->close();
+            ++state->generation;
+            result = progress::erase_player(record_path, player_id);
+        }
         QMetaObject::invokeMethod(this, [this, result] { emit player_erased(result); });
     });
     read_sessions();
 }
 
 void RecordReader::save_csv_to(const QString& target, CsvTable table, const SessionFilter& filter) {
-    if (on_server()) {
-        CsvResult result;
-        result.table = table;
-        result.failure = CsvResult::Failure::reading;
-        result.error = QLatin1StringView(left_to_server);
-        QMetaObject::invokeMethod(
-            this, [this, target, result] { emit csv_saved(target, result); }, Qt::QueuedConnection);
-        return;
-    }
     post(Urgency::list, [this, target, table, filter] {
         // The record as it is now, on a connection of its own: the game may have played on, and
         // the charts' connection stays on the session list's presses.
-        const RecordConnection record(record_path);
+        const RecordConnection record =
+            on_server() ? RecordConnection(RecordConnection::OnServer{server_line})
+                        : RecordConnection(record_path);
         CsvResult result;
         if (record.usable()) {
             const QSqlDatabase db = record.database();

@@ -39,8 +39,10 @@ public:
     // Reads the record on the clinic's server that `server_line` names (halvoro.conf's
     // [record] server) instead of the file at `path`, which stays this machine's own record: the
     // outbox whose waiting presses count_waiting counts. The reader's connection listens to the
-    // server's announcements of what it took, answered by server_changed. Nothing here writes
-    // to the server or to the file: deleting and the players' changes answer with a failure.
+    // server's announcements of what it took, answered by server_changed. The players' changes
+    // and the CSV exports go to the server, through the login `server_line` names, which needs a
+    // therapist's rights for the changes; deleting every record answers with a failure, since a
+    // clinic's whole record is its administrator's.
     RecordReader(const QString& path, const QString& server_line, QObject* parent = nullptr);
     ~RecordReader() override;
 
@@ -106,8 +108,13 @@ private:
     // On the reader's thread: the next steps of a read_sessions, from the session `from` on.
     void tally_step(SessionList list, std::size_t from, quint64 generation);
     void bands_step(std::vector<qint64> ids, std::size_t from, quint64 generation);
-    // The answers to what the reader leaves to a server's own administration.
-    void refuse_player_change(const QString& name);
+    // On the reader's thread: runs `change` on a connection of its own to the server; false,
+    // with the reason, when the server could not be reached.
+    bool on_server_connection(const std::function<void(const QSqlDatabase&)>& change,
+                              QString& failure) const;
+    void change_on_server(PlayerChangeResult& result, const QString& name,
+                          const std::function<void(const QSqlDatabase&)>& change) const;
+    // The answer to what the reader leaves to a server's own administration.
     EraseResult refused_erase() const;
 
     QString record_path;

@@ -265,10 +265,8 @@ constexpr ProgressTexts english_texts{{
     "the record on the clinic's server (%1)",
     "Presses of this machine waiting to be sent: %1",
     "The records on the clinic's server are deleted by its administrator, not from this window.",
-    "Players on the clinic's server are added, renamed and deleted on the server itself; this "
-    "window only reads them.",
-    "Exports and reports come from a machine's own record: with a clinic's server named they are "
-    "off, so that no file passes this machine's presses off as the clinic's.",
+    "The report is made from a record file on this machine: with a clinic's server named it is "
+    "off; export the server's sessions as CSV instead.",
     "halvoro-progress: this reads this machine's own record %1, not the clinic's server that "
     "halvoro.conf names; only the window shows the server's record",
 }};
@@ -520,9 +518,7 @@ constexpr ProgressTexts chinese_texts{{
     "診所伺服器上的紀錄（%1）",
     "本機等待傳送的按壓：%1 次",
     "診所伺服器上的紀錄由其管理員刪除，無法在此視窗刪除。",
-    "診所伺服器上的玩家須在伺服器上新增、重新命名與刪除；此視窗只讀取玩家。",
-    "匯出與報告來自本機自己的紀錄：設定了診所的伺服器時會關閉，以免任何檔案把本機的按壓當成診所的紀"
-    "錄。",
+    "報告由本機上的紀錄檔製作：設定了診所的伺服器時會關閉；請改以 CSV 匯出伺服器上的練習場次。",
     "halvoro-progress：此指令讀取的是本機自己的紀錄 %1，而非 halvoro.conf "
     "所指定的診所伺服器；只有視窗會顯示伺服器上的紀錄",
 }};

@@ -210,11 +210,10 @@ enum class Text : std::size_t {
     server_place,
     presses_waiting,
     server_no_delete_all,
-    server_no_players,
-    server_no_export,
+    server_no_report,
     cli_not_the_server,
 };
-inline constexpr std::size_t text_count = 202;
+inline constexpr std::size_t text_count = 201;
 // A key added after the last one needs its count raised here too.
 static_assert(static_cast<std::size_t>(Text::cli_not_the_server) + 1 == text_count);
 

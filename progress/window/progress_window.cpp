@@ -152,13 +152,9 @@ void ProgressWindow::offer_for_server() {
     waiting_timer->start();
     reader->count_waiting();
 
-    // What this window does not do to a clinic's record, and why.
-    for (QPushButton* button : {export_button, export_sessions_button, export_chosen_button,
-                                static_cast<QPushButton*>(report_button)})
-        button->setToolTip(texts[Text::server_no_export]);
+    // The report reads a file with SQLite's own calls, which a server does not answer.
+    report_button->setToolTip(texts[Text::server_no_report]);
     report_button->setEnabled(false);
-    players_button->setEnabled(false);
-    players_button->setToolTip(texts[Text::server_no_players]);
 }
 
 void ProgressWindow::refresh() {
@@ -328,9 +324,9 @@ void ProgressWindow::show_state(State state, const QString& title, const QString
     pages->setCurrentIndex(record ? 1 : 0);
     if (!record)
         message_page->show_message(title, body);
-    export_button->setEnabled(record && !on_server());
-    export_sessions_button->setEnabled(record && !on_server());
-    export_chosen_button->setEnabled(record && !chosen_ids.empty() && !on_server());
+    export_button->setEnabled(record);
+    export_sessions_button->setEnabled(record);
+    export_chosen_button->setEnabled(record && !chosen_ids.empty());
 }
 
 void ProgressWindow::reload() {

@@ -250,8 +250,7 @@ void ProgressWindow::on_selection_changed() {
     }
     std::sort(chosen_ids.begin(), chosen_ids.end());
     pointers->show_tallies(pointer_tallies(model->sessions(), chosen_rows));
-    export_chosen_button->setEnabled(shown_state == State::record && !chosen_ids.empty() &&
-                                     !on_server());
+    export_chosen_button->setEnabled(shown_state == State::record && !chosen_ids.empty());
     if (chosen_ids.empty()) {
         errors->show_hint(texts[Text::errors_hint]);
         press_maps->show_hint(texts[Text::map_hint]);
@@ -294,11 +293,10 @@ void ProgressWindow::on_hold_figures_read(const std::vector<qint64>& session_ids
 }
 
 void ProgressWindow::on_csv_saved(const QString& target, const CsvResult& result) {
-    export_button->setEnabled(shown_state == State::record && !on_server());
+    export_button->setEnabled(shown_state == State::record);
     const QString shown_target = QDir::toNativeSeparators(target);
-    export_sessions_button->setEnabled(shown_state == State::record && !on_server());
-    export_chosen_button->setEnabled(shown_state == State::record && !chosen_ids.empty() &&
-                                     !on_server());
+    export_sessions_button->setEnabled(shown_state == State::record);
+    export_chosen_button->setEnabled(shown_state == State::record && !chosen_ids.empty());
     const Text done =
         result.table == CsvTable::sessions ? Text::sessions_export_done : Text::export_done;
     if (result.ok())

@@ -2,12 +2,15 @@
 // The progress window on a clinic's PostgreSQL server, a real one started by the test: the
 // sessions of two machines' players, a session another machine sends appearing by itself, a
 // server that is down at the start or goes away, and the presses of this machine that wait to be
-// sent. And the record's queries reading the same figures from the server as from a file.
+// sent; a therapist's changes to the players and their goals, and what a game's login may not
+// change. And the record's queries and CSV exports reading the same from the server as from a
+// file.
 #include "progress/core/queries.h"
 #include "progress/core/record_file.h"
 #include "progress/core/record_reader.h"
 #include "progress/window/message_page.h"
 #include "progress/window/player_chooser.h"
+#include "progress/window/players_dialog.h"
 #include "progress/window/report_button.h"
 #include "progress/window/session_table.h"
 #include "progress/window/settings_dialog.h"
@@ -22,7 +25,9 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -42,6 +47,31 @@ namespace {
 // The words of a text before its first "%1": what a line says whatever fills it in.
 QString opening_of(const ProgressTexts& texts, Text text) {
     return texts[text].section(QStringLiteral("%1"), 0, 0);
+}
+
+// Whether one of the widget's labels shows `line`, whole.
+bool says(const QWidget& widget, const QString& line) {
+    const QList<QLabel*> labels = widget.findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(),
+                       [&](const QLabel* label) { return label->text() == line; });
+}
+
+// The text of the dialog's label that starts with `opening`; empty when none does.
+QString line_starting(const QWidget& widget, const QString& opening) {
+    for (const QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->text().startsWith(opening))
+            return label->text();
+    }
+    return {};
+}
+
+QByteArray contents_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool chooser_lists(const ProgressWindow& window, const QString& name) {
+    return window.player_chooser()->box()->findText(name) >= 0;
 }
 
 int rows_of(const ProgressWindow& window) {
@@ -113,6 +143,12 @@ std::map<qint64, SessionSummary> tallied_sessions(const QSqlDatabase& db) {
 
 class TestProgressServerWindow : public QObject {
     Q_OBJECT
+
+    // Every row of a server's record, in one text: what a refused change must leave as it was.
+    static inline const QString whole_record_sql = QStringLiteral(
+        "SELECT (SELECT count(*) FROM players) || '/' || (SELECT count(*) FROM sessions) || '/' ||"
+        " (SELECT count(*) FROM presses) || '/' || (SELECT string_agg(name, ',' ORDER BY id) FROM"
+        " players) || '/' || (SELECT count(*) FROM goals)");
 
     std::unique_ptr<PgServer> server;
     QTemporaryDir dir;
@@ -209,12 +245,12 @@ private slots:
         QVERIFY2(hint(*window->error_charts()).isEmpty(),
                  qPrintable(hint(*window->error_charts())));
 
-        // What the window does not do to the clinic's record is off, and says why.
-        QVERIFY(!window->export_button_shown()->isEnabled());
-        QCOMPARE(window->export_button_shown()->toolTip(), texts[Text::server_no_export]);
+        // The exports and the players' dialog work on the server; the report, which reads a file,
+        // and Delete all, which is the clinic's administrator's, are off and say why.
+        QVERIFY(window->export_button_shown()->isEnabled());
+        QVERIFY(window->players_button_shown()->isEnabled());
         QVERIFY(!window->report_button_shown()->isEnabled());
-        QVERIFY(!window->players_button_shown()->isEnabled());
-        QCOMPARE(window->players_button_shown()->toolTip(), texts[Text::server_no_players]);
+        QCOMPARE(window->report_button_shown()->toolTip(), texts[Text::server_no_report]);
         SettingsDialog* settings = window->open_settings();
         QVERIFY(!settings->delete_button()->isEnabled());
         QCOMPARE(settings->outcome(), texts[Text::server_no_delete_all]);
@@ -392,50 +428,253 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->state(), ProgressWindow::State::record, window_wait_ms);
     }
 
-    // Nothing the reader would write reports success on a server, and the server's rows stay.
-    void the_reader_changes_nothing_on_the_server_data() {
-        QTest::addColumn<QString>("change");
-        for (const char* change :
-             {"erase all", "erase player", "add player", "rename player", "csv"})
-            QTest::newRow(change) << QString::fromLatin1(change);
-    }
-    void the_reader_changes_nothing_on_the_server() {
-        QFETCH(QString, change);
-        const QString count_sql = QStringLiteral(
-            "SELECT (SELECT count(*) FROM players) || '/' || (SELECT count(*) FROM sessions) ||"
-            " '/' || (SELECT count(*) FROM presses) || '/' || (SELECT string_agg(name, ','"
-            " ORDER BY id) FROM players)");
-        const QVariant before = server->value(clinic, count_sql);
-        const QString csv = dir.filePath(QStringLiteral("refused.csv"));
+    // Deleting every record is the clinic's administrator's: the reader refuses it, and the
+    // server's rows stay.
+    void the_reader_deletes_nothing_on_the_server() {
+        const QVariant before = server->value(clinic, whole_record_sql);
         RecordReader reader(dir.filePath(QStringLiteral("none.sqlite")), therapist_line(clinic));
         QSignalSpy erased(&reader, &RecordReader::erased);
-        QSignalSpy player_erased(&reader, &RecordReader::player_erased);
-        QSignalSpy player_changed(&reader, &RecordReader::player_changed);
-        QSignalSpy saved(&reader, &RecordReader::csv_saved);
-        bool ok = true;
-        if (change == u"erase all") {
-            reader.erase_all();
-            QVERIFY(erased.wait(window_wait_ms));
-            ok = erased.first().first().value<EraseResult>().ok();
-        } else if (change == u"erase player") {
-            reader.erase_player(ana);
-            QVERIFY(player_erased.wait(window_wait_ms));
-            ok = player_erased.first().first().value<EraseResult>().ok();
-        } else if (change == u"add player" || change == u"rename player") {
-            if (change == u"add player")
-                reader.add_player(QStringLiteral("Eve"));
-            else
-                reader.rename_player(ana, QStringLiteral("Eve"));
-            QVERIFY(player_changed.wait(window_wait_ms));
-            ok = player_changed.first().first().value<PlayerChangeResult>().ok();
+        reader.erase_all();
+        QVERIFY(erased.wait(window_wait_ms));
+        QVERIFY(!erased.first().first().value<EraseResult>().ok());
+        QCOMPARE(server->value(clinic, whole_record_sql), before);
+    }
+
+    // The players dialog adds, renames and deletes the clinic's players and sets their goals
+    // through the therapist's login, with the name checks a file has, and the window reads the
+    // server again after each change.
+    void a_therapist_manages_players_on_the_server() {
+        const ProgressTexts& texts = texts_for(Language::english);
+        const QString database = make_server_record(*server);
+        QVERIFY(!database.isEmpty());
+        const qint64 cho = add_server_player(*server, database, QStringLiteral("Cho"));
+        const qint64 dan = add_server_player(*server, database, QStringLiteral("Dan"));
+        QVERIFY(add_server_session(*server, database, cho, QStringLiteral("machine_a"),
+                                   QStringLiteral("2026-05-01T09:00:00.000Z"), 6));
+        QVERIFY(add_server_session(*server, database, dan, QStringLiteral("machine_b"),
+                                   QStringLiteral("2026-05-01T10:00:00.000Z"), 4));
+        QVERIFY(add_server_session(*server, database, dan, QStringLiteral("machine_a"),
+                                   QStringLiteral("2026-05-02T10:00:00.000Z"), 3));
+        QVERIFY(
+            server->exec(database, QStringLiteral("INSERT INTO goals VALUES (%1, 'short', 80, NULL,"
+                                                  " '2026-05-01T00:00:00.000Z')")
+                                       .arg(dan)));
+        const auto window = open_on_server(database);
+        QVERIFY(window);
+        QCOMPARE(rows_of(*window), 3);
+        PlayersDialog* players = window->open_players();
+        QSignalSpy changed(window.get(), &ProgressWindow::players_changed);
+        QSignalSpy goals_changed(window.get(), &ProgressWindow::goals_changed);
+        const auto server_text = [&](const QString& sql) {
+            return server->value(database, sql).toString();
+        };
+        const QString names_sql = QStringLiteral(
+            "SELECT string_agg(name || '=' || name_key, ',' ORDER BY id) FROM players"
+            " WHERE name <> ''");
+
+        // Added as typed, trimmed and keyed; the chooser lists them once the window reads again.
+        players->add(QStringLiteral("  Eve "));
+        QVERIFY(changed.wait(window_wait_ms));
+        QCOMPARE(changed.takeFirst().first().toBool(), true);
+        QCOMPARE(server_text(names_sql), QStringLiteral("Cho=cho,Dan=dan,Eve=eve"));
+        QTRY_VERIFY_WITH_TIMEOUT(chooser_lists(*window, QStringLiteral("Eve")), window_wait_ms);
+        // A name another player has, whatever its case, is refused, and so is an empty one.
+        players->add(QStringLiteral("EVE"));
+        QVERIFY(changed.wait(window_wait_ms));
+        QCOMPARE(changed.takeFirst().first().toBool(), false);
+        QVERIFY(says(*players, texts[Text::player_name_taken].arg(QStringLiteral("EVE"))));
+        players->add(QStringLiteral("   "));
+        QVERIFY(changed.wait(window_wait_ms));
+        QCOMPARE(changed.takeFirst().first().toBool(), false);
+        QVERIFY(says(*players, texts[Text::player_name_empty]));
+        QCOMPARE(server_text(names_sql), QStringLiteral("Cho=cho,Dan=dan,Eve=eve"));
+
+        // Renamed; a rename to another's name is refused, one to a new case of their own is not.
+        players->rename(cho, QStringLiteral("Cleo"));
+        QVERIFY(changed.wait(window_wait_ms));
+        QCOMPARE(changed.takeFirst().first().toBool(), true);
+        players->rename(cho, QStringLiteral("dan"));
+        QVERIFY(changed.wait(window_wait_ms));
+        QCOMPARE(changed.takeFirst().first().toBool(), false);
+        players->rename(dan, QStringLiteral("DAN"));
+        QVERIFY(changed.wait(window_wait_ms));
+        QCOMPARE(changed.takeFirst().first().toBool(), true);
+        QCOMPARE(server_text(names_sql), QStringLiteral("Cleo=cleo,DAN=dan,Eve=eve"));
+        QTRY_VERIFY_WITH_TIMEOUT(chooser_lists(*window, QStringLiteral("Cleo")), window_wait_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(*window, 2, SessionTableModel::player),
+                                  QStringLiteral("Cleo"), window_wait_ms);
+
+        // Both kinds' goals at once; a figure out of range writes neither.
+        const QString goals_sql = QStringLiteral(
+            "SELECT string_agg(label || ':' || coalesce(share_right_percent::text, '-') || '/' ||"
+            " coalesce(spread_ms::text, '-'), ',' ORDER BY label) FROM goals WHERE player_id = %1");
+        PlayerGoals goals;
+        goals[index_of(Label::short_press)].share_right_percent = 90;
+        goals[index_of(Label::long_press)].spread_ms = 150;
+        players->set_goals(cho, goals);
+        QVERIFY(goals_changed.wait(window_wait_ms));
+        QCOMPARE(goals_changed.takeFirst().first().toBool(), true);
+        QCOMPARE(server_text(goals_sql.arg(cho)), QStringLiteral("long:-/150,short:90/-"));
+        PlayerGoals too_far = goals;
+        too_far[index_of(Label::short_press)].share_right_percent = 95;
+        too_far[index_of(Label::long_press)].spread_ms = most_spread_ms + 1;
+        players->set_goals(cho, too_far);
+        QVERIFY(goals_changed.wait(window_wait_ms));
+        QCOMPARE(goals_changed.takeFirst().first().toBool(), false);
+        QCOMPARE(server_text(goals_sql.arg(cho)), QStringLiteral("long:-/150,short:90/-"));
+        // A kind without a figure clears its goal.
+        goals[index_of(Label::long_press)] = Goal{};
+        players->set_goals(cho, goals);
+        QVERIFY(goals_changed.wait(window_wait_ms));
+        QCOMPARE(goals_changed.takeFirst().first().toBool(), true);
+        QCOMPARE(server_text(goals_sql.arg(cho)), QStringLiteral("short:90/-"));
+
+        // Deleted with their sessions, presses and goals; the others' rows stay.
+        const QString rows_sql = QStringLiteral(
+            "SELECT (SELECT count(*) FROM players WHERE id = %1) || '/' || (SELECT count(*) FROM"
+            " sessions WHERE player_id = %1) || '/' || (SELECT count(*) FROM presses p JOIN"
+            " sessions s ON s.id = p.session_id WHERE s.player_id = %1) || '/' || (SELECT"
+            " count(*) FROM goals WHERE player_id = %1)");
+        QCOMPARE(server_text(rows_sql.arg(dan)), QStringLiteral("1/2/7/1"));
+        QCOMPARE(server_text(QStringLiteral("SELECT count(*) FROM presses")), QStringLiteral("13"));
+        players->erase(dan);
+        QVERIFY(changed.wait(window_wait_ms));
+        QCOMPARE(changed.takeFirst().first().toBool(), true);
+        QVERIFY(says(*players,
+                     texts[Text::player_deleted].arg(QStringLiteral("DAN"), QStringLiteral("2"),
+                                                     QStringLiteral("7"))));
+        QCOMPARE(server_text(rows_sql.arg(dan)), QStringLiteral("0/0/0/0"));
+        QCOMPARE(server_text(rows_sql.arg(cho)), QStringLiteral("1/1/6/1"));
+        QTRY_COMPARE_WITH_TIMEOUT(rows_of(*window), 1, window_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser_lists(*window, QStringLiteral("DAN")), window_wait_ms);
+    }
+
+    // A game's login may add sessions but not manage players: each change fails, says so in
+    // one line, and the server's rows stay as they were.
+    void a_game_login_changes_no_player_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"add", "rename", "delete", "goals"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void a_game_login_changes_no_player() {
+        QFETCH(QString, change);
+        const ProgressTexts& texts = texts_for(Language::english);
+        const QVariant before = server->value(clinic, whole_record_sql);
+        ProgressWindow window(dir.filePath(QStringLiteral("none.sqlite")), Language::english,
+                              ProgressWindow::Use::own_record, nullptr,
+                              server->line(clinic, QLatin1String(machine_logins[0])));
+        QSignalSpy shown(&window, &ProgressWindow::record_shown);
+        window.show();
+        QVERIFY(shown.wait(window_wait_ms));
+        PlayersDialog* players = window.open_players();
+        QSignalSpy changed(&window, &ProgressWindow::players_changed);
+        QSignalSpy goals_changed(&window, &ProgressWindow::goals_changed);
+        Text failed = Text::player_change_failed;
+        if (change == u"add") {
+            players->add(QStringLiteral("Eve"));
+        } else if (change == u"rename") {
+            players->rename(ana, QStringLiteral("Eve"));
+        } else if (change == u"delete") {
+            players->erase(ana);
         } else {
-            reader.save_csv_to(csv);
-            QVERIFY(saved.wait(window_wait_ms));
-            ok = saved.first().at(1).value<CsvResult>().ok();
-            QVERIFY(!QFileInfo::exists(csv));
+            PlayerGoals goals;
+            goals[index_of(Label::short_press)].share_right_percent = 90;
+            players->set_goals(ana, goals);
+            failed = Text::goals_failed;
         }
-        QVERIFY(!ok);
-        QCOMPARE(server->value(clinic, count_sql), before);
+        QSignalSpy& answer = change == u"goals" ? goals_changed : changed;
+        QVERIFY(answer.wait(window_wait_ms));
+        QCOMPARE(answer.first().first().toBool(), false);
+        // The server's own words, on one line after the failure's opening.
+        const QString opening = opening_of(texts, failed);
+        const QString line = line_starting(*players, opening);
+        QVERIFY2(line.size() > opening.size(), qPrintable(line));
+        QVERIFY2(!line.contains(u'\n'), qPrintable(line));
+        QCOMPARE(server->value(clinic, whole_record_sql), before);
+    }
+
+    // The CSV exports read the server's rows as the same rows read from a file: byte for byte.
+    void csv_reads_alike_from_file_and_server_data() {
+        QTest::addColumn<CsvTable>("table");
+        QTest::addColumn<SessionFilter>("filter");
+        SessionFilter chosen;
+        chosen.session_ids = std::vector<qint64>{1, 4};
+        SessionFilter pointers;
+        pointers.choice.pointers[index_of(Pointer::mouse)] = false;
+        pointers.player_id = 2; // Ana, after the unnamed player every record has
+        SessionFilter days;
+        days.zone = QTimeZone::utc();
+        days.choice.from = QDate(2026, 3, 2);
+        days.choice.difficulties = {QStringLiteral("easy")};
+        for (const CsvTable table : {CsvTable::presses, CsvTable::sessions}) {
+            const char* name = table == CsvTable::presses ? "presses" : "sessions";
+            QTest::addRow("%s, all", name) << table << SessionFilter{};
+            QTest::addRow("%s, chosen sessions", name) << table << chosen;
+            QTest::addRow("%s, a player, no mouse", name) << table << pointers;
+            QTest::addRow("%s, from a day, easy", name) << table << days;
+        }
+    }
+    void csv_reads_alike_from_file_and_server() {
+        QFETCH(CsvTable, table);
+        QFETCH(SessionFilter, filter);
+        // The small record without its press of a session it does not list, which the server
+        // would not take: the same rows in both.
+        const QString path = dir.filePath(QStringLiteral("csv.sqlite"));
+        QFile::remove(path);
+        write_small_record(path);
+        {
+            const QString name = QStringLiteral("csv-fixture");
+            {
+                QSqlDatabase record = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                record.setDatabaseName(path);
+                QVERIFY(record.open());
+                QVERIFY(QSqlQuery(record).exec(QStringLiteral(
+                    "DELETE FROM presses WHERE session_id NOT IN (SELECT id FROM sessions)")));
+                record.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        const QString database = make_server_record(*server);
+        QVERIFY(!database.isEmpty());
+        QVERIFY(copy_to_server(path, *server, database));
+
+        const auto exported = [&](RecordReader& reader, const QString& target) {
+            QSignalSpy saved(&reader, &RecordReader::csv_saved);
+            reader.save_csv_to(target, table, filter);
+            if (!saved.wait(window_wait_ms))
+                return CsvResult{};
+            return saved.first().at(1).value<CsvResult>();
+        };
+        RecordReader from_file(path);
+        RecordReader from_server(dir.filePath(QStringLiteral("none.sqlite")),
+                                 therapist_line(database));
+        const QString file_csv = dir.filePath(QStringLiteral("file.csv"));
+        const QString server_csv = dir.filePath(QStringLiteral("server.csv"));
+        const CsvResult file_result = exported(from_file, file_csv);
+        const CsvResult server_result = exported(from_server, server_csv);
+        QVERIFY2(file_result.ok(), qPrintable(file_result.error));
+        QVERIFY2(server_result.ok(), qPrintable(server_result.error));
+        QVERIFY(file_result.rows > 0);
+        QCOMPARE(server_result.rows, file_result.rows);
+        QCOMPARE(contents_of(server_csv), contents_of(file_csv));
+        QCOMPARE(QFile(server_csv).permissions() &
+                     ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
+    }
+
+    // A game's login reads only its own sessions' keys: an export through it fails and writes
+    // nothing.
+    void a_game_login_exports_nothing() {
+        const QString csv = dir.filePath(QStringLiteral("refused.csv"));
+        RecordReader reader(dir.filePath(QStringLiteral("none.sqlite")),
+                            server->line(clinic, QLatin1String(machine_logins[0])));
+        QSignalSpy saved(&reader, &RecordReader::csv_saved);
+        reader.save_csv_to(csv);
+        QVERIFY(saved.wait(window_wait_ms));
+        const CsvResult result = saved.first().at(1).value<CsvResult>();
+        QVERIFY(!result.ok());
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(!QFileInfo::exists(csv));
     }
 
     // The session list's figures and the hold errors' bins, read from the same rows in a file and
@@ -474,7 +713,6 @@ private slots:
         QVERIFY(bins_file.ok());
         QVERIFY(bins_file.value.bin_count > 0);
         QVERIFY(bins_server.value == bins_file.value);
-
     }
 };
 
