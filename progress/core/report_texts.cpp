@@ -78,7 +78,7 @@ const ReportTexts english_report_texts{{
     "met on %1",
     "not met yet",
     "Met: the first day whose last 7 days hold 10 or more such presses that reach the goal.",
-    "goal (%1)",
+    "%1, goal",
 }};
 
 const ReportTexts chinese_report_texts{{
