@@ -378,6 +378,11 @@ namespace {
 // The words of what the reader leaves to a server's own administration: the window does not
 // offer it while it shows a server.
 constexpr char left_to_server[] = "the clinic's server is changed on the server itself";
+// Why a change could not reach the server, when the connection's own words are none: the record
+// there is newer than this program knows, or the server gave no reason.
+constexpr char server_newer[] = "the record on the clinic's server was made by a newer version of "
+                                "Halvoro (record version %1)";
+constexpr char server_silent[] = "the clinic's server cannot be reached";
 
 } // namespace
 
@@ -386,9 +391,12 @@ bool RecordReader::on_server_connection(const std::function<void(const QSqlDatab
     // A connection of its own, as a file's change has: the reader's stays on what it read.
     const RecordConnection server(RecordConnection::OnServer{server_line});
     if (!server.usable()) {
-        failure = server.status().detail;
-        if (failure.isEmpty())
-            failure = QLatin1StringView(left_to_server);
+        const RecordStatus status = server.status();
+        failure = status.detail;
+        if (failure.isEmpty() && status.problem == RecordProblem::newer_version)
+            failure = QString::fromLatin1(server_newer).arg(status.version);
+        else if (failure.isEmpty())
+            failure = QLatin1StringView(server_silent);
         return false;
     }
     change(server.database());

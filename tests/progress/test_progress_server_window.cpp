@@ -593,6 +593,25 @@ private slots:
         QCOMPARE(server->value(clinic, whole_record_sql), before);
     }
 
+    // A server that has gone away when a change is asked: the change fails with libpq's words.
+    void a_change_without_the_server_fails() {
+        RecordReader reader(dir.filePath(QStringLiteral("none.sqlite")), therapist_line(clinic));
+        QSignalSpy changed(&reader, &RecordReader::player_changed);
+        QVERIFY(server->stop_immediately());
+        reader.add_player(QStringLiteral("Eve"));
+        QVERIFY(changed.wait(window_wait_ms));
+        const auto result = changed.first().first().value<PlayerChangeResult>();
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.contains(QStringLiteral("connection to server")),
+                 qPrintable(result.error));
+        QVERIFY(server->start());
+        QCOMPARE(server
+                     ->value(clinic, QStringLiteral("SELECT count(*) FROM players WHERE name_key"
+                                                    " = 'eve'"))
+                     .toLongLong(),
+                 0);
+    }
+
     // The CSV exports read the server's rows as the same rows read from a file: byte for byte.
     void csv_reads_alike_from_file_and_server_data() {
         QTest::addColumn<CsvTable>("table");
