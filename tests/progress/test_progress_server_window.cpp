@@ -8,6 +8,7 @@
 #include "progress/core/queries.h"
 #include "progress/core/record_file.h"
 #include "progress/core/record_reader.h"
+#include "progress/window/goals_dialog.h"
 #include "progress/window/message_page.h"
 #include "progress/window/player_chooser.h"
 #include "progress/window/players_dialog.h"
@@ -30,11 +31,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <numeric>
 
@@ -515,6 +518,25 @@ private slots:
         QVERIFY(goals_changed.wait(window_wait_ms));
         QCOMPARE(goals_changed.takeFirst().first().toBool(), true);
         QCOMPARE(server_text(goals_sql.arg(cho)), QStringLiteral("long:-/150,short:90/-"));
+        // Read back from the server, the goals dialog opens on them.
+        const auto choose_cleo = [&] {
+            for (int row = 0; row < players->list()->topLevelItemCount(); ++row) {
+                QTreeWidgetItem* item = players->list()->topLevelItem(row);
+                item->setSelected(item->text(0) == u"Cleo");
+            }
+            return players->chosen_row() >= 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(choose_cleo(), window_wait_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                GoalsDialog* shown = players->ask_for_goals();
+                const bool read = shown->share_box(Label::short_press)->value() == 90 &&
+                                  shown->spread_box(Label::long_press)->value() == 150;
+                shown->close();
+                shown->deleteLater();
+                return read;
+            }(),
+            window_wait_ms);
         PlayerGoals too_far = goals;
         too_far[index_of(Label::short_press)].share_right_percent = 95;
         too_far[index_of(Label::long_press)].spread_ms = most_spread_ms + 1;
