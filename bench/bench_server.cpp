@@ -190,19 +190,9 @@ private:
 
 // A database with the record's layout, made by the same code as --init-server.
 QString fresh_record(PgServer& server) {
-    const QString database = server.make_database();
+    const QString database = server.make_record_database();
     if (database.isEmpty())
-        qFatal("bench_server: no database: %s", qPrintable(server.last_sql_error()));
-    const QString name = QStringLiteral("bench-admin");
-    std::optional<QString> refusal;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setConnectOptions(server.line(database));
-        refusal = db.open() ? init_server_layout(db) : db.lastError().text();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (refusal)
-        qFatal("bench_server: %s", qPrintable(*refusal));
+        qFatal("bench_server: no record database: %s", qPrintable(server.last_sql_error()));
     return database;
 }
 

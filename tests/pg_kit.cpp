@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pg_kit.h"
 
+#include "record/server_layout.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -10,6 +12,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -168,6 +171,22 @@ QString PgServer::make_database() {
     if (!exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") + name))
         return {};
     return name;
+}
+
+QString PgServer::make_record_database() {
+    const QString database = make_database();
+    if (database.isEmpty())
+        return {};
+    const QString name = next_connection();
+    std::optional<QString> refusal;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setConnectOptions(line(database));
+        refusal = db.open() ? init_server_layout(db) : db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(name);
+    sql_error_ = refusal.value_or(QString());
+    return refusal ? QString() : database;
 }
 
 bool PgServer::make_login(const QString& role, const QString& password, const QStringList& groups) {

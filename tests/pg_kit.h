@@ -33,6 +33,9 @@ public:
 
     // A new empty database, named afresh each call.
     QString make_database();
+    // A new database with the record's layout made on it by the admin, as --init-server makes
+    // it; empty when that fails, and last_sql_error() says why.
+    QString make_record_database();
     // A server line (libpq key=value) for `database` as `user`; the admin's when `user` is empty.
     QString line(const QString& database, const QString& user = {}) const;
     // The socket's directory and port, as libpq's PGHOST and PGPORT name them for PostgreSQL's

@@ -66,20 +66,10 @@ class TestRecordServer : public QObject {
 
     // A database with the record's layout made on it, as an administrator does.
     QString fresh_record() {
-        const QString database = server->make_database();
+        const QString database = server->make_record_database();
         if (database.isEmpty())
-            return {};
-        const QString name = QStringLiteral("admin");
-        std::optional<QString> refusal;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setConnectOptions(server->line(database));
-            refusal = db.open() ? init_server_layout(db) : db.lastError().text();
-        }
-        QSqlDatabase::removeDatabase(name);
-        if (refusal)
-            qWarning("%s", qPrintable(*refusal));
-        return refusal ? QString() : database;
+            qWarning("%s", qPrintable(server->last_sql_error()));
+        return database;
     }
 
     // The machine's record in `dir`: its presses, by session uuid and sequence.

@@ -46,20 +46,10 @@ QString server_logins(PgServer& server) {
 }
 
 QString make_server_record(PgServer& server) {
-    const QString database = server.make_database();
+    const QString database = server.make_record_database();
     if (database.isEmpty())
-        return {};
-    const QString name = QStringLiteral("server-record-admin");
-    std::optional<QString> refusal;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setConnectOptions(server.line(database));
-        refusal = db.open() ? init_server_layout(db) : db.lastError().text();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (refusal)
-        qWarning("%s", qPrintable(*refusal));
-    return refusal ? QString() : database;
+        qWarning("%s", qPrintable(server.last_sql_error()));
+    return database;
 }
 
 qint64 add_server_player(PgServer& server, const QString& database, const QString& name) {

@@ -169,22 +169,9 @@ class TestProgressServerWindow : public QObject {
     std::unique_ptr<ProgressWindow> open_on_server(const QString& database,
                                                    Language language = Language::english,
                                                    const QString& local = {}) {
-        auto window = std::make_unique<ProgressWindow>(
+        return shown_once_read(std::make_unique<ProgressWindow>(
             local.isEmpty() ? dir.filePath(QStringLiteral("none.sqlite")) : local, language,
-            ProgressWindow::Use::own_record, nullptr, therapist_line(database));
-        QSignalSpy shown(window.get(), &ProgressWindow::record_shown);
-        QSignalSpy figures(window.get(), &ProgressWindow::figures_shown);
-        QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);
-        window->show();
-        if (!shown.wait(window_wait_ms))
-            return nullptr;
-        if (window->state() == ProgressWindow::State::record) {
-            if (figures.isEmpty() && !figures.wait(window_wait_ms))
-                return nullptr;
-            if (drawn.isEmpty() && !drawn.wait(window_wait_ms))
-                return nullptr;
-        }
-        return window;
+            ProgressWindow::Use::own_record, nullptr, therapist_line(database)));
     }
 
 private slots:

@@ -23,7 +23,10 @@
 namespace halvoro::progress::testing {
 
 std::unique_ptr<ProgressWindow> open_window(const QString& path, Language language) {
-    auto window = std::make_unique<ProgressWindow>(path, language);
+    return shown_once_read(std::make_unique<ProgressWindow>(path, language));
+}
+
+std::unique_ptr<ProgressWindow> shown_once_read(std::unique_ptr<ProgressWindow> window) {
     QSignalSpy shown(window.get(), &ProgressWindow::record_shown);
     QSignalSpy figures(window.get(), &ProgressWindow::figures_shown);
     QSignalSpy drawn(window.get(), &ProgressWindow::errors_drawn);

@@ -28,6 +28,9 @@ inline constexpr int window_wait_ms = 30000;
 // Null when the reader never answered.
 std::unique_ptr<ProgressWindow> open_window(const QString& path,
                                             Language language = Language::english);
+// The same for a window made elsewhere (on a server, say): `window` shown, once it shows what
+// it read; null when the reader never answered.
+std::unique_ptr<ProgressWindow> shown_once_read(std::unique_ptr<ProgressWindow> window);
 
 // The text of a cell of the session list, as the list shows it (sorted).
 QString cell(const ProgressWindow& window, int row, int column);
