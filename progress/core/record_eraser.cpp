@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace halvoro::progress {
@@ -40,6 +42,32 @@ EraseResult failed(const QString& error) {
     EraseResult result;
     result.error = error;
     return result;
+}
+
+// Runs `deletes` in the transaction `query` began, each counting into its counter if it has one,
+// every row's or only `player`'s, then commits. Nothing when done; otherwise the error, with the
+// transaction rolled back.
+std::optional<QString> delete_and_commit(QSqlQuery& query,
+                                         std::span<const std::pair<Delete, qint64*>> deletes,
+                                         std::optional<qint64> player) {
+    const auto roll_back = [&query] {
+        const QString error = error_words(query.lastError());
+        query.exec(QStringLiteral("ROLLBACK"));
+        return error;
+    };
+    for (const auto& [statement, count] : deletes) {
+        const bool prepared =
+            query.prepare(QLatin1StringView(player ? statement.of_player : statement.every));
+        if (player)
+            query.bindValue(QStringLiteral(":player"), *player);
+        if (!prepared || !query.exec())
+            return roll_back();
+        if (count != nullptr)
+            *count = query.numRowsAffected();
+    }
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return roll_back();
+    return std::nullopt;
 }
 
 EraseResult erase(const QString& path, std::optional<qint64> player, int busy_timeout_ms) {
@@ -89,24 +117,8 @@ EraseResult erase(const QString& path, std::optional<qint64> player, int busy_ti
             deletes.emplace_back(goal_delete, nullptr);
         deletes.emplace_back(player_delete, nullptr);
     }
-    for (const auto& [statement, count] : deletes) {
-        const bool prepared =
-            query.prepare(QLatin1StringView(player ? statement.of_player : statement.every));
-        if (player)
-            query.bindValue(QStringLiteral(":player"), *player);
-        if (!prepared || !query.exec()) {
-            const QString error = error_words(query.lastError());
-            query.exec(QStringLiteral("ROLLBACK"));
-            return failed(error);
-        }
-        if (count != nullptr)
-            *count = query.numRowsAffected();
-    }
-    if (!query.exec(QStringLiteral("COMMIT"))) {
-        const QString error = error_words(query.lastError());
-        query.exec(QStringLiteral("ROLLBACK"));
-        return failed(error);
-    }
+    if (const auto error = delete_and_commit(query, deletes, player))
+        return failed(*error);
 
     if (!query.exec(QStringLiteral("VACUUM")))
         result.error = error_words(query.lastError());
@@ -138,22 +150,8 @@ EraseResult erase_player(const QSqlDatabase& db, qint64 player_id) {
                                                   {session_delete, &result.sessions},
                                                   {goal_delete, nullptr},
                                                   {player_delete, nullptr}};
-    for (const auto& [statement, count] : deletes) {
-        const bool prepared = query.prepare(QLatin1StringView(statement.of_player));
-        query.bindValue(QStringLiteral(":player"), player_id);
-        if (!prepared || !query.exec()) {
-            const QString error = error_words(query.lastError());
-            query.exec(QStringLiteral("ROLLBACK"));
-            return failed(error);
-        }
-        if (count != nullptr)
-            *count = query.numRowsAffected();
-    }
-    if (!query.exec(QStringLiteral("COMMIT"))) {
-        const QString error = error_words(query.lastError());
-        query.exec(QStringLiteral("ROLLBACK"));
-        return failed(error);
-    }
+    if (const auto error = delete_and_commit(query, deletes, player_id))
+        return failed(*error);
     return result;
 }
 
